@@ -1,0 +1,90 @@
+# Host build: the library over the win32 stand-in and the simulated machine.
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+if(KORVANE_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The stand-in Windows interfaces and the machine behind them.
+file(GLOB KVSIM_SOURCES CONFIGURE_DEPENDS win32/src/*.cpp sim/*.cpp sim/driver/*.cpp)
+add_library(kvsim SHARED ${KVSIM_SOURCES})
+target_include_directories(kvsim PUBLIC ${CMAKE_SOURCE_DIR}/win32/include PRIVATE ${CMAKE_SOURCE_DIR}/sim)
+target_compile_options(kvsim PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+
+# What tests and tools see of the machine.
+add_library(kvsim_testing INTERFACE)
+target_link_libraries(kvsim_testing INTERFACE kvsim)
+target_include_directories(kvsim_testing INTERFACE ${CMAKE_SOURCE_DIR}/sim ${CMAKE_SOURCE_DIR}/tests/support)
+
+# The library, compiled once for the loadable module and for unit tests.
+add_library(korvane_objects OBJECT ${KORVANE_LIBRARY_SOURCES})
+set_target_properties(korvane_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_include_directories(korvane_objects PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/win32/include)
+target_compile_options(korvane_objects PRIVATE ${KORVANE_LIBRARY_WARNINGS} -fno-gnu-unique)
+target_compile_definitions(korvane_objects PRIVATE KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")
+
+# libKorvane.so exports exactly the names of the module-definition file, so
+# that loading and unloading it behaves as the DLL does.
+set(KORVANE_VERSION_SCRIPT ${CMAKE_BINARY_DIR}/korvane.map)
+list(JOIN KORVANE_EXPORTS ";\n        " _exports)
+file(WRITE ${KORVANE_VERSION_SCRIPT} "{\n    global:\n        ${_exports};\n    local: *;\n};\n")
+add_library(Korvane SHARED $<TARGET_OBJECTS:korvane_objects>)
+target_link_libraries(Korvane PRIVATE kvsim)
+target_link_options(Korvane PRIVATE -Wl,--version-script=${KORVANE_VERSION_SCRIPT} -Wl,--no-undefined)
+set_target_properties(Korvane PROPERTIES LINK_DEPENDS ${KORVANE_VERSION_SCRIPT})
+
+add_library(korvane_static STATIC $<TARGET_OBJECTS:korvane_objects>)
+target_include_directories(korvane_static PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/win32/include)
+target_link_libraries(korvane_static PUBLIC kvsim)
+
+# Test support: loading the library on a machine, reaching exports by name.
+file(GLOB KV_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS tests/support/*.cpp)
+add_library(kv_test_support STATIC ${KV_TEST_SUPPORT_SOURCES})
+target_link_libraries(kv_test_support PUBLIC kvsim_testing GTest::gtest ${CMAKE_DL_LIBS})
+target_compile_definitions(kv_test_support PUBLIC KORVANE_LIBRARY_PATH="$<TARGET_FILE:Korvane>"
+    KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")
+add_dependencies(kv_test_support Korvane)
+
+function(korvane_test_suite name)
+    file(GLOB _sources CONFIGURE_DEPENDS ${ARGN})
+    if(NOT _sources)
+        return()
+    endif()
+    add_executable(${name} ${_sources})
+    target_link_libraries(${name} PRIVATE kv_test_support korvane_static GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+korvane_test_suite(kv_sim_tests tests/sim/*.cpp)
+korvane_test_suite(kv_platform_tests tests/platform/*.cpp)
+korvane_test_suite(kv_api_tests tests/api/*.cpp)
+korvane_test_suite(kv_softap_tests tests/softap/*.cpp)
+korvane_test_suite(kv_nativewifi_tests tests/nativewifi/*.cpp)
+
+# The conformance cases, here against the stand-in.
+file(GLOB KV_CONFORMANCE_CASES CONFIGURE_DEPENDS tests/conformance/cases_*.cpp)
+if(KV_CONFORMANCE_CASES)
+add_executable(kv_conformance_host ${KV_CONFORMANCE_CASES} tests/conformance/main.cpp tests/conformance/fixture_host.cpp)
+target_link_libraries(kv_conformance_host PRIVATE kvsim_testing)
+add_test(NAME conformance_host COMMAND kv_conformance_host)
+endif()
+
+# Example caller.
+add_executable(kovademo tools/kovademo/main.cpp)
+target_link_libraries(kovademo PRIVATE kvsim_testing ${CMAKE_DL_LIBS})
+target_compile_definitions(kovademo PRIVATE KORVANE_LIBRARY_PATH="$<TARGET_FILE:Korvane>"
+    KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")
+add_dependencies(kovademo Korvane)
+
+file(GLOB KV_BENCH_SOURCES CONFIGURE_DEPENDS bench/*.cpp)
+foreach(_bench IN LISTS KV_BENCH_SOURCES)
+    get_filename_component(_name ${_bench} NAME_WE)
+    add_executable(bench_${_name} ${_bench})
+    target_link_libraries(bench_${_name} PRIVATE korvane_static kvsim_testing)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/bench/${_name}.cmake)
+        include(${CMAKE_SOURCE_DIR}/bench/${_name}.cmake)
+    endif()
+endforeach()

@@ -1,0 +1,310 @@
+// Reading a machine file: an ini-style description of a simulated PC.
+// The format is documented in the README; every fault names its line.
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "machine.h"
+
+namespace sim {
+
+namespace {
+
+std::string trim(const std::string &s) {
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+bool parseNumber(const std::string &text, long long &out) {
+    if (text.empty()) return false;
+    char *end = nullptr;
+    out = std::strtoll(text.c_str(), &end, 0);
+    return end && *end == '\0';
+}
+
+std::vector<std::string> splitList(const std::string &text) {
+    std::vector<std::string> items;
+    std::stringstream ss(text);
+    std::string item;
+    while (std::getline(ss, item, ','))
+        if (!trim(item).empty()) items.push_back(trim(item));
+    return items;
+}
+
+struct Reader {
+    Machine &m;
+    std::string file;
+    int line = 0;
+    std::string error;
+
+    bool fail(const std::string &message) {
+        error = file + " line " + std::to_string(line) + ": " + message;
+        return false;
+    }
+
+    bool number(const std::string &key, const std::string &value, long long &out) {
+        if (!parseNumber(value, out)) return fail("'" + key + "' needs a number, not '" + value + "'");
+        return true;
+    }
+
+    bool flag(const std::string &key, const std::string &value, bool &out) {
+        long long n;
+        if (!number(key, value, n)) return false;
+        out = n != 0;
+        return true;
+    }
+
+    bool system(const std::string &key, const std::string &value) {
+        long long n = 0;
+        if (equalNoCase(key, "Version")) {
+            unsigned major = 0, minor = 0, build = 0;
+            int got = std::sscanf(value.c_str(), "%u.%u.%u", &major, &minor, &build);
+            if (got < 2) return fail("'Version' is major.minor[.build], not '" + value + "'");
+            BYTE type = m.os.productType;
+            m.setWindows(major, minor, build, type);
+            return true;
+        }
+        if (equalNoCase(key, "Architecture")) {
+            if (equalNoCase(value, "x86")) m.setArchitecture(false);
+            else if (equalNoCase(value, "amd64")) m.setArchitecture(true);
+            else return fail("'Architecture' is x86 or amd64, not '" + value + "'");
+            return true;
+        }
+        if (equalNoCase(key, "ProcessorArchitecture")) {
+            m.registry.setString("HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment",
+                                 "PROCESSOR_ARCHITECTURE", value);
+            return true;
+        }
+        if (equalNoCase(key, "CSDVersion")) {
+            m.os.csdVersion = value;
+            return true;
+        }
+        if (equalNoCase(key, "ServicePack")) {
+            unsigned major = 0, minor = 0;
+            if (std::sscanf(value.c_str(), "%u.%u", &major, &minor) < 1) return fail("'ServicePack' is major.minor");
+            m.os.servicePackMajor = static_cast<WORD>(major);
+            m.os.servicePackMinor = static_cast<WORD>(minor);
+            return true;
+        }
+        struct NumberField {
+            const char *name;
+            std::function<void(long long)> set;
+        };
+        const NumberField fields[] = {
+            {"PlatformId", [&](long long v) { m.os.platformId = static_cast<DWORD>(v); }},
+            {"ProductType", [&](long long v) { m.os.productType = static_cast<BYTE>(v); }},
+            {"SuiteMask", [&](long long v) { m.os.suiteMask = static_cast<WORD>(v); }},
+            {"ServerR2", [&](long long v) { m.os.serverR2 = static_cast<int>(v); }},
+            {"Wow64", [&](long long v) { m.os.wow64 = v != 0; }},
+            {"IsWow64Process", [&](long long v) { m.os.hasIsWow64Process = v != 0; }},
+            {"GetProductInfo", [&](long long v) { m.os.hasGetProductInfo = v != 0; }},
+            {"ProductInfo", [&](long long v) { m.os.productInfo = static_cast<DWORD>(v); }},
+            {"VersionQueryFails", [&](long long v) { m.os.versionQueryFails = v != 0; }},
+        };
+        for (auto &f : fields)
+            if (equalNoCase(key, f.name)) {
+                if (!number(key, value, n)) return false;
+                f.set(n);
+                return true;
+            }
+        return fail("unknown key '" + key + "' in [System]");
+    }
+
+    bool user(const std::string &key, const std::string &value) {
+        if (equalNoCase(key, "Rights")) {
+            if (equalNoCase(value, "administrator")) m.setAdministrator(true);
+            else if (equalNoCase(value, "limited-administrator")) m.setAdministrator(false);
+            else if (equalNoCase(value, "standard")) m.setStandardUser();
+            else return fail("'Rights' is administrator, limited-administrator or standard, not '" + value + "'");
+            return true;
+        }
+        if (equalNoCase(key, "Name")) {
+            m.user.name = value;
+            return true;
+        }
+        if (equalNoCase(key, "Groups")) {
+            m.user.groups.clear();
+            for (auto &item : splitList(value)) {
+                Group g;
+                auto colon = item.find(':');
+                g.sid = item.substr(0, colon);
+                if (colon != std::string::npos) {
+                    long long attrs;
+                    if (!number("Groups", item.substr(colon + 1), attrs)) return false;
+                    g.attributes = static_cast<DWORD>(attrs);
+                }
+                if (g.sid.rfind("S-", 0) != 0) return fail("'" + g.sid + "' is not a SID");
+                m.user.groups.push_back(g);
+            }
+            return true;
+        }
+        if (equalNoCase(key, "TokenOpenFails")) return flag(key, value, m.user.tokenOpenFails);
+        return fail("unknown key '" + key + "' in [User]");
+    }
+
+    bool program(const std::string &key, const std::string &value) {
+        if (equalNoCase(key, "Path")) {
+            if (value.size() < 3 || value[1] != ':') return fail("'Path' must be a full Windows path");
+            m.programPath = value;
+            return true;
+        }
+        return fail("unknown key '" + key + "' in [Program]");
+    }
+
+    bool processes(const std::string &key, const std::string &value) {
+        if (!equalNoCase(key, "Run")) return fail("unknown key '" + key + "' in [Processes]");
+        for (auto &name : splitList(value)) m.addProcess(name);
+        return true;
+    }
+
+    bool services(const std::string &key, const std::string &value) {
+        static const std::pair<const char *, DWORD> states[] = {
+            {"stopped", SERVICE_STOPPED},           {"start-pending", SERVICE_START_PENDING},
+            {"stop-pending", SERVICE_STOP_PENDING}, {"running", SERVICE_RUNNING},
+            {"continue-pending", SERVICE_CONTINUE_PENDING}, {"pause-pending", SERVICE_PAUSE_PENDING},
+            {"paused", SERVICE_PAUSED}};
+        for (auto &[name, state] : states)
+            if (equalNoCase(value, name)) {
+                m.addService(key, state);
+                return true;
+            }
+        return fail("service state '" + value + "' is not one of stopped, running, start-pending, stop-pending, "
+                    "continue-pending, pause-pending, paused");
+    }
+
+    bool registryValue(const std::string &keyPath, const std::string &name, const std::string &value) {
+        auto colon = value.find(':');
+        if (colon == std::string::npos) return fail("a registry value is type:data (sz, expand, dword, hex)");
+        std::string type = value.substr(0, colon), data = value.substr(colon + 1);
+        std::string valueName = name == "@" ? std::string() : name;
+        if (equalNoCase(type, "sz")) m.registry.setString(keyPath, valueName, data);
+        else if (equalNoCase(type, "expand")) m.registry.setString(keyPath, valueName, data, true, REG_EXPAND_SZ);
+        else if (equalNoCase(type, "dword")) {
+            long long n;
+            if (!number(name, data, n)) return false;
+            m.registry.setDword(keyPath, valueName, static_cast<DWORD>(n));
+        } else if (equalNoCase(type, "hex")) {
+            std::vector<BYTE> bytes;
+            std::stringstream ss(data);
+            std::string byte;
+            while (ss >> byte) {
+                long long b;
+                if (!parseNumber("0x" + byte, b) || b > 255) return fail("'" + byte + "' is not a hex byte");
+                bytes.push_back(static_cast<BYTE>(b));
+            }
+            m.registry.setBinary(keyPath, valueName, bytes);
+        } else {
+            return fail("unknown registry type '" + type + "'");
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read machine file " + path;
+        return nullptr;
+    }
+    auto machine = std::make_unique<Machine>();
+    Reader r{*machine, path};
+    std::string section, argument, raw;
+    std::string fileContent;
+    auto flushFile = [&]() {
+        if (equalNoCase(section, "File")) machine->files.write(argument, fileContent);
+        fileContent.clear();
+    };
+    while (std::getline(in, raw)) {
+        ++r.line;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (equalNoCase(section, "File") && !raw.empty() && raw[0] == '|') {
+            fileContent += raw.substr(1) + "\r\n";
+            continue;
+        }
+        std::string text = trim(raw);
+        if (text.empty() || text[0] == ';' || text[0] == '#') continue;
+        if (text[0] == '[') {
+            flushFile();
+            if (text.back() != ']') {
+                r.fail("section header without ']'");
+                error = r.error;
+                return nullptr;
+            }
+            std::string header = trim(text.substr(1, text.size() - 2));
+            auto space = header.find(' ');
+            section = header.substr(0, space);
+            argument = space == std::string::npos ? std::string() : trim(header.substr(space + 1));
+            static const char *known[] = {"System", "User", "Program", "Processes", "Services", "Registry", "File"};
+            bool ok = false;
+            for (auto k : known) ok = ok || equalNoCase(section, k);
+            if (!ok) {
+                r.fail("unknown section [" + section + "]");
+                error = r.error;
+                return nullptr;
+            }
+            bool needsArgument = equalNoCase(section, "Registry") || equalNoCase(section, "File");
+            if (needsArgument == argument.empty()) {
+                r.fail(needsArgument ? "[" + section + "] needs a path" : "[" + section + "] takes no argument");
+                error = r.error;
+                return nullptr;
+            }
+            if (equalNoCase(section, "File")) {
+                std::filesystem::path host;
+                if (!machine->files.map(argument, host)) {
+                    r.fail("'" + argument + "' is not a drive path inside the machine");
+                    error = r.error;
+                    return nullptr;
+                }
+                machine->files.write(argument, "");
+            }
+            if (equalNoCase(section, "Registry") && !machine->registry.create(argument)) {
+                r.fail("'" + argument + "' does not start with a registry root");
+                error = r.error;
+                return nullptr;
+            }
+            continue;
+        }
+        if (section.empty()) {
+            r.fail("a line before the first section");
+            error = r.error;
+            return nullptr;
+        }
+        if (equalNoCase(section, "File")) {
+            r.fail("lines of a [File] section start with '|'");
+            error = r.error;
+            return nullptr;
+        }
+        auto eq = text.find('=');
+        if (eq == std::string::npos) {
+            r.fail("expected key=value");
+            error = r.error;
+            return nullptr;
+        }
+        std::string key = trim(text.substr(0, eq)), value = trim(text.substr(eq + 1));
+        bool ok = false;
+        if (equalNoCase(section, "System")) ok = r.system(key, value);
+        else if (equalNoCase(section, "User")) ok = r.user(key, value);
+        else if (equalNoCase(section, "Program")) ok = r.program(key, value);
+        else if (equalNoCase(section, "Processes")) ok = r.processes(key, value);
+        else if (equalNoCase(section, "Services")) ok = r.services(key, value);
+        else if (equalNoCase(section, "Registry")) ok = r.registryValue(argument, key, value);
+        if (!ok) {
+            error = r.error;
+            return nullptr;
+        }
+    }
+    flushFile();
+    return machine;
+}
+
+std::unique_ptr<Machine> machineFromEnvironment(std::string &error) {
+    const char *path = std::getenv("KORVANE_MACHINE");
+    if (path && *path) return loadMachineFile(path, error);
+    return std::make_unique<Machine>();
+}
+
+}  // namespace sim

@@ -1,0 +1,77 @@
+// The simulated machine's registry: hives of keys with case-insensitive names
+// and typed values holding exactly the bytes that were stored.
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct CaseLess {
+    bool operator()(const std::string &a, const std::string &b) const;
+};
+bool equalNoCase(const std::string &a, const std::string &b);
+
+enum class Hive { ClassesRoot, CurrentUser, LocalMachine, Users, CurrentConfig };
+
+struct RegValue {
+    std::string name;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+
+struct RegKey {
+    std::string name;
+    RegKey *parent = nullptr;
+    bool deleted = false;
+    // A standard user (or a non-elevated administrator under User Account
+    // Control) may write this key only when this is set; HKEY_CURRENT_USER
+    // keys are always writable by their user.
+    bool standardUserWritable = false;
+    std::map<std::string, std::shared_ptr<RegKey>, CaseLess> subkeys;
+    std::vector<RegValue> values;  // in the order they were first written
+
+    RegValue *findValue(const std::string &valueName);
+    const RegValue *findValue(const std::string &valueName) const;
+    RegValue &setValue(const std::string &valueName, DWORD type, std::vector<BYTE> data);
+    bool eraseValue(const std::string &valueName);
+    std::string fullPath() const;
+};
+
+class Registry {
+public:
+    Registry();
+
+    std::shared_ptr<RegKey> root(Hive hive) const;
+    // Paths name the hive first: "HKLM\\System\\CurrentControlSet\\...".
+    // HKLM, HKCU, HKCR, HKU, HKCC and the long HKEY_... names are accepted.
+    std::shared_ptr<RegKey> find(const std::string &path) const;
+    std::shared_ptr<RegKey> find(Hive hive, const std::string &subPath) const;
+    std::shared_ptr<RegKey> create(const std::string &path);
+    std::shared_ptr<RegKey> create(Hive hive, const std::string &subPath);
+    bool removeKey(const std::string &path);
+
+    // Arranging values: strings are stored with their terminating zero unless
+    // told otherwise, as RegSetValueExA with strlen+1 would.
+    void setString(const std::string &keyPath, const std::string &name, const std::string &text, bool withNul = true,
+                   DWORD type = REG_SZ);
+    void setDword(const std::string &keyPath, const std::string &name, DWORD value);
+    void setBinary(const std::string &keyPath, const std::string &name, const std::vector<BYTE> &data,
+                   DWORD type = REG_BINARY);
+    std::optional<RegValue> value(const std::string &keyPath, const std::string &name) const;
+    // The value's text up to its first zero byte (or its whole data).
+    std::optional<std::string> stringValue(const std::string &keyPath, const std::string &name) const;
+    std::optional<DWORD> dwordValue(const std::string &keyPath, const std::string &name) const;
+
+    static bool parseHive(const std::string &name, Hive &hive);
+    static std::vector<std::string> splitPath(const std::string &path);
+
+private:
+    std::map<Hive, std::shared_ptr<RegKey>> hives_;
+};
+
+}  // namespace sim
