@@ -203,6 +203,44 @@ Service *Machine::service(const std::string &name) {
     return nullptr;
 }
 
+const char kNetClassGuid[] = "{4D36E972-E325-11CE-BFC1-08002BE10318}";
+const char kNetClassKey[] = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
+const char kNetworkConnectionsKey[] =
+    "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
+
+std::string Adapter::classKey() const { return std::string(kNetClassKey) + "\\" + driverInstance; }
+
+Adapter &Machine::addAdapter(Adapter adapter) {
+    adapters.push_back(std::make_unique<Adapter>(std::move(adapter)));
+    Adapter &a = *adapters.back();
+    registry.setString(a.classKey(), "NetCfgInstanceId", a.netCfgInstanceId);
+    registry.setString(a.classKey(), "DriverDesc", a.deviceDescription);
+    registry.setString(std::string(kNetworkConnectionsKey) + "\\" + a.netCfgInstanceId + "\\Connection", "Name",
+                       a.connectionName);
+    if (!a.hardwareIds.empty()) {
+        // Enum\<bus>\<device id>\<instance>: the bus is the text before the
+        // first backslash of the hardware ID.
+        const std::string &id = a.hardwareIds.front();
+        auto slash = id.find('\\');
+        std::string bus = slash == std::string::npos ? id : id.substr(0, slash);
+        std::string device = slash == std::string::npos ? id : id.substr(slash + 1);
+        std::string enumKey = "HKLM\\SYSTEM\\CurrentControlSet\\Enum\\" + bus + "\\" + device + "\\4&1a2b3c4d&0&00E" +
+                              std::to_string(adapters.size());
+        registry.setString(enumKey, "Service", a.serviceName);
+        registry.setString(enumKey, "Driver", std::string(kNetClassGuid) + "\\" + a.driverInstance);
+    }
+    registry.setString("HKLM\\SYSTEM\\CurrentControlSet\\Services\\" + a.serviceName, "ImagePath", a.driverFile, true,
+                       REG_EXPAND_SZ);
+    files.write(files.windowsDirectory + "\\" + a.driverFile, "MZ");
+    return a;
+}
+
+Adapter *Machine::adapterByPath(const std::string &devicePath) {
+    for (auto &a : adapters)
+        if (equalNoCase(a->devicePath(), devicePath)) return a.get();
+    return nullptr;
+}
+
 void Machine::addProcess(const std::string &exeFile) { processes.push_back(Process{nextPid_++, exeFile}); }
 
 std::string Machine::programDirectory() const {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter.h"
 #include "handles.h"
 #include "registry.h"
 
@@ -124,6 +125,12 @@ public:
     void setStandardUser();
     void setAdministrator(bool elevated);
 
+    // Adds an adapter and writes what Windows keeps about it: its driver key
+    // (NetCfgInstanceId, DriverDesc), its connection name, its enumeration
+    // key with the driver's service, and the service's ImagePath and file.
+    Adapter &addAdapter(Adapter adapter = {});
+    Adapter *adapterByPath(const std::string &devicePath);
+
     Service &addService(const std::string &name, DWORD state);
     Service *service(const std::string &name);
     void addProcess(const std::string &exeFile);
@@ -135,6 +142,7 @@ public:
     User user;
     std::vector<Process> processes;
     std::vector<Service> services;
+    std::vector<std::unique_ptr<Adapter>> adapters;  // stable addresses
     bool scmOpenFails = false;
     bool snapshotFails = false;
     Registry registry;
