@@ -1,0 +1,113 @@
+// Machine files: a description of a simulated PC, and clear faults.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "machine.h"
+
+namespace {
+
+std::string writeTemp(const std::string &content) {
+    static int n = 0;
+    auto path = std::filesystem::temp_directory_path() / ("kvmachine-test-" + std::to_string(getpid()) + "-" +
+                                                          std::to_string(n++) + ".ini");
+    std::ofstream(path) << content;
+    return path.string();
+}
+
+TEST(MachineFile, DescribesThePc) {
+    std::string path = writeTemp(
+        "; an XP laptop\n"
+        "[System]\n"
+        "Version=5.1.2600\n"
+        "ProductType=1\n"
+        "SuiteMask=0x0300\n"
+        "Architecture=amd64\n"
+        "[User]\n"
+        "Rights=limited-administrator\n"
+        "[Program]\n"
+        "Path=C:\\Tools\\Velmar.exe\n"
+        "[Processes]\n"
+        "Run=Velmar.exe, Velmar.exe\n"
+        "[Services]\n"
+        "WZCSVC=stop-pending\n"
+        "[Registry HKLM\\SOFTWARE\\Quenta\\Radio]\n"
+        "Radio=dword:1\n"
+        "Name=sz:ap one\n"
+        "Blob=hex:01 ff 20\n"
+        "[File C:\\Tools\\Korvane.ini]\n"
+        "|[Settings]\n"
+        "|DebugMode=3\n");
+    std::string error;
+    auto m = sim::loadMachineFile(path, error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->os.major, 5u);
+    EXPECT_EQ(m->os.minor, 1u);
+    EXPECT_EQ(m->os.build, 2600u);
+    EXPECT_EQ(m->os.suiteMask, 0x0300);
+    EXPECT_TRUE(m->os.amd64);
+    EXPECT_TRUE(m->os.wow64);
+    EXPECT_TRUE(m->user.inAdministrators());
+    EXPECT_FALSE(m->user.elevated);
+    EXPECT_EQ(m->programDirectory(), "C:\\Tools\\");
+    EXPECT_EQ(std::count_if(m->processes.begin(), m->processes.end(),
+                            [](const sim::Process &p) { return p.exeFile == "Velmar.exe"; }),
+              2);
+    ASSERT_NE(m->service("wzcsvc"), nullptr);
+    EXPECT_EQ(m->service("WZCSVC")->state, static_cast<DWORD>(SERVICE_STOP_PENDING));
+    EXPECT_EQ(m->registry.dwordValue("HKLM\\SOFTWARE\\Quenta\\Radio", "Radio"), 1u);
+    EXPECT_EQ(m->registry.stringValue("HKLM\\SOFTWARE\\Quenta\\Radio", "name"), "ap one");
+    EXPECT_EQ(m->registry.value("HKLM\\SOFTWARE\\Quenta\\Radio", "Blob")->data, (std::vector<BYTE>{1, 0xff, 0x20}));
+    EXPECT_EQ(m->files.read("C:\\Tools\\Korvane.ini"), "[Settings]\r\nDebugMode=3\r\n");
+    EXPECT_EQ(m->registry.stringValue("HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment",
+                                      "PROCESSOR_ARCHITECTURE"),
+              "AMD64");
+}
+
+TEST(MachineFile, FaultsNameTheLine) {
+    const struct {
+        const char *content;
+        const char *message;
+    } rows[] = {
+        {"[System]\nVersion=six\n", "line 2: 'Version'"},
+        {"[System]\nColour=blue\n", "line 2: unknown key 'Colour'"},
+        {"Version=6.1\n", "line 1: a line before the first section"},
+        {"[Systems]\n", "line 1: unknown section [Systems]"},
+        {"[System]\n\n[User]\nRights=root\n", "line 4: 'Rights'"},
+        {"[Services]\nWZCSVC=dancing\n", "line 2: service state 'dancing'"},
+        {"[Registry HKXX\\Soft]\n", "line 1: 'HKXX\\Soft' does not start with a registry root"},
+        {"[Registry HKLM\\Soft]\nv=qword:1\n", "line 2: unknown registry type 'qword'"},
+        {"[File ..\\..\\etc\\passwd]\n", "line 1: '..\\..\\etc\\passwd' is not a drive path"},
+        {"[File C:\\..\\..\\x]\n", "line 1: 'C:\\..\\..\\x' is not a drive path"},
+        {"[File C:\\a.ini]\nDebugMode=1\n", "line 2: lines of a [File] section start with '|'"},
+        {"[System\n", "line 1: section header without ']'"},
+        {"[System]\nVersion\n", "line 2: expected key=value"},
+    };
+    for (auto &row : rows) {
+        SCOPED_TRACE(row.content);
+        std::string path = writeTemp(row.content);
+        std::string error;
+        EXPECT_FALSE(sim::loadMachineFile(path, error));
+        EXPECT_NE(error.find(path + " " + row.message), std::string::npos) << error;
+    }
+}
+
+TEST(MachineFile, MissingFile) {
+    std::string error;
+    EXPECT_FALSE(sim::loadMachineFile("/nonexistent/machine.ini", error));
+    EXPECT_NE(error.find("cannot read machine file /nonexistent/machine.ini"), std::string::npos);
+}
+
+TEST(MachineFiles, PathsStayInsideTheRoot) {
+    sim::Machine m;
+    std::filesystem::path p;
+    EXPECT_TRUE(m.files.map("C:\\a\\..\\b.txt", p));
+    EXPECT_EQ(p, m.files.root() / "C" / "b.txt");
+    EXPECT_FALSE(m.files.map("C:\\..\\outside", p));
+    EXPECT_FALSE(m.files.map("\\\\server\\share\\x", p));
+    EXPECT_FALSE(m.files.map("relative\\x", p));
+    m.files.write("C:\\Dir\\File.TXT", "x");
+    EXPECT_TRUE(m.files.exists("c:\\dir\\file.txt"));
+}
+
+}  // namespace
