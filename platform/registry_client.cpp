@@ -1,4 +1,63 @@
+// How a write travels: the Win32 call first; on failure, when the caller may
+// use the registry service, the same operation as one request to the
+// service, which is bound on first need (never while the library loads).
+// A request that cannot be sent leaves the Win32 error standing.
 #include "registry_client.h"
+
+#include <rpc.h>
+#include <shlwapi.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "KorvaneRegistry.h"
+#include "platform/debug_log.h"
+
+const LPCSTR kPasswordValueNames[kPasswordValueNameCount] = {
+    "LeapPassword", "Password", "TunnelPassword", "WEPKey1", "WEPKey2",  "WEPKey3",
+    "WEPKey4",      "WPAPSK",   "Key",            "ID",      "TunnelID", "LeapUserName",
+};
+
+bool IsPasswordValueName(LPCSTR valueName) {
+    if (!valueName) return false;
+    for (LPCSTR name : kPasswordValueNames)
+        if (lstrcmpiA(valueName, name) == 0) return true;
+    return false;
+}
+
+// Memory routines the RPC run time calls for the client stubs.
+extern "C" void *__RPC_USER MIDL_user_allocate(size_t size) { return std::malloc(size); }
+extern "C" void __RPC_USER MIDL_user_free(void *p) { std::free(p); }
+
+namespace {
+
+const char kProtocolSequence[] = "ncalrpc";
+const char kEndpoint[] = "//.//QuentaRegistry";
+
+// The registry service runs as LocalSystem (S-1-5-18). The binding asks the
+// RPC run time to verify that the endpoint's server runs under that account,
+// so that a process of another account that took the endpoint name never
+// receives a request.
+BYTE kLocalSystemSid[] = {1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0};
+
+DWORD ArgumentSpace(DWORD length) { return 4 + length; }
+
+void PutDword(BYTE *at, DWORD value) {
+    at[0] = static_cast<BYTE>(value);
+    at[1] = static_cast<BYTE>(value >> 8);
+    at[2] = static_cast<BYTE>(value >> 16);
+    at[3] = static_cast<BYTE>(value >> 24);
+}
+
+// Scrambled and plain password texts do not outlive the call.
+void Wipe(void *p, DWORD n) {
+    volatile BYTE *q = static_cast<volatile BYTE *>(p);
+    while (n--) *q++ = 0;
+}
+
+DWORD TextBytes(LPCSTR text) { return static_cast<DWORD>(std::strlen(text ? text : "")) + 1; }
+
+}  // namespace
 
 CRegistryClient::CRegistryClient(int allowAdvance, int allowProfile, int encryptPasswords, int isAdministrator,
                                  int isVistaOrLater)
@@ -8,4 +67,355 @@ CRegistryClient::CRegistryClient(int allowAdvance, int allowProfile, int encrypt
       m_nIsAdministrator(isAdministrator),
       m_nIsVistaOrLater(isVistaOrLater) {}
 
-CRegistryClient::~CRegistryClient() = default;
+CRegistryClient::~CRegistryClient() {
+    if (m_nConnected) Disconnect();
+}
+
+int CRegistryClient::Connect() {
+    if (m_nConnected) Disconnect();
+    RPC_CSTR binding = nullptr;
+    RPC_STATUS status = RpcStringBindingComposeA(nullptr, (RPC_CSTR)kProtocolSequence, nullptr, (RPC_CSTR)kEndpoint,
+                                                 nullptr, &binding);
+    if (status != RPC_S_OK) {
+        DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] CRegistryClient::Connect: RpcStringBindingComposeA %ld\n",
+                        (long)status);
+        return 0;
+    }
+    m_pszStringBinding = binding;
+    status = RpcBindingFromStringBindingA(binding, &hKorvaneRegistryBinding);
+    if (status != RPC_S_OK) {
+        DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] CRegistryClient::Connect: RpcBindingFromStringBindingA %ld\n",
+                        (long)status);
+        RpcStringFreeA(&m_pszStringBinding);
+        m_pszStringBinding = nullptr;
+        hKorvaneRegistryBinding = nullptr;
+        return 0;
+    }
+    RPC_SECURITY_QOS_V3_A qos = {};
+    qos.Version = RPC_C_SECURITY_QOS_VERSION_3;
+    qos.Capabilities = RPC_C_QOS_CAPABILITIES_MUTUAL_AUTH | RPC_C_QOS_CAPABILITIES_LOCAL_MA_HINT;
+    qos.IdentityTracking = RPC_C_QOS_IDENTITY_STATIC;
+    // The service acts with its own rights; it needs to know who calls, not
+    // to act as the caller.
+    qos.ImpersonationType = RPC_C_IMP_LEVEL_IDENTIFY;
+    qos.Sid = kLocalSystemSid;
+    status = RpcBindingSetAuthInfoExA(hKorvaneRegistryBinding, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
+                                      RPC_C_AUTHN_WINNT, nullptr, RPC_C_AUTHZ_NONE,
+                                      reinterpret_cast<RPC_SECURITY_QOS *>(&qos));
+    if (status == RPC_S_OK) status = RpcMgmtIsServerListening(hKorvaneRegistryBinding);
+    if (status != RPC_S_OK) {
+        // RPC_S_NOT_LISTENING: no service; anything else, among them a server
+        // that is not the service, is refused alike.
+        DebugPrintLevel(DEBUG_LEVEL_WARNING, "[Korvane] CRegistryClient::Connect: registry service unavailable %ld\n",
+                        (long)status);
+        RpcStringFreeA(&m_pszStringBinding);
+        m_pszStringBinding = nullptr;
+        RpcBindingFree(&hKorvaneRegistryBinding);
+        hKorvaneRegistryBinding = nullptr;
+        return 0;
+    }
+    m_nConnected = 1;
+    return 1;
+}
+
+int CRegistryClient::Disconnect() {
+    m_nConnected = 0;
+    if (m_pszStringBinding && RpcStringFreeA(&m_pszStringBinding) != RPC_S_OK) return 0;
+    m_pszStringBinding = nullptr;
+    if (hKorvaneRegistryBinding && RpcBindingFree(&hKorvaneRegistryBinding) != RPC_S_OK) return 0;
+    hKorvaneRegistryBinding = nullptr;
+    return 1;
+}
+
+BOOL CRegistryClient::IsServiceAllowed(int kind) const {
+    if (m_nIsVistaOrLater) return m_nIsAdministrator || m_nAllowAdvance == 1;
+    if (m_nIsAdministrator) return FALSE;
+    return (kind == REG_KIND_PROFILE ? m_nAllowProfile : m_nAllowAdvance) == 1;
+}
+
+BOOL CRegistryClient::EnsureServiceListening() {
+    if (!m_nConnected) m_nConnected = Connect();
+    if (!m_nConnected) return FALSE;
+    if (RpcMgmtIsServerListening(hKorvaneRegistryBinding) != RPC_S_OK) {
+        DebugPrintLevel(DEBUG_LEVEL_WARNING, "[Korvane] CRegistryClient: registry service stopped listening\n");
+        Disconnect();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD CRegistryClient::RootCode(HKEY root) {
+    if (root == HKEY_CLASSES_ROOT) return REGROOT_CLASSES_ROOT;
+    if (root == HKEY_CURRENT_USER) return REGROOT_CURRENT_USER;
+    if (root == HKEY_USERS) return REGROOT_USERS;
+    if (root == HKEY_CURRENT_CONFIG) return REGROOT_CURRENT_CONFIG;
+    return REGROOT_LOCAL_MACHINE;
+}
+
+// ---- request buffer ----
+
+BOOL CRegistryClient::PackBinary(BYTE *buffer, DWORD &position, const BYTE *data, DWORD length) {
+    if (!data && length) return FALSE;
+    if (position > kRegRequestSize || length > kRegRequestSize ||
+        ArgumentSpace(length) > kRegRequestSize - position)
+        return FALSE;
+    PutDword(buffer + position, length);
+    if (length) std::memcpy(buffer + position + 4, data, length);
+    position += ArgumentSpace(length);
+    return TRUE;
+}
+
+BOOL CRegistryClient::PackString(BYTE *buffer, DWORD &position, LPCSTR text) {
+    return PackBinary(buffer, position, reinterpret_cast<const BYTE *>(text ? text : ""), TextBytes(text));
+}
+
+BOOL CRegistryClient::PackDword(BYTE *buffer, DWORD &position, DWORD value) {
+    BYTE bytes[4];
+    PutDword(bytes, value);
+    return PackBinary(buffer, position, bytes, 4);
+}
+
+BOOL CRegistryClient::SendRequest() {
+    if (!EnsureServiceListening()) return FALSE;
+    RegSrvExecute(static_cast<LONG>(kRegRequestSize), m_RequestBuffer);
+    return TRUE;
+}
+
+namespace {
+// Builds a request argument by argument; one argument that does not fit
+// spoils the whole request.
+class RequestBuilder {
+public:
+    RequestBuilder(BYTE *buffer, RegRequestCode code, BYTE count) : buffer_(buffer) {
+        std::memset(buffer_, 0, kRegRequestSize);
+        buffer_[0] = code;
+        buffer_[1] = count;
+    }
+    RequestBuilder &Text(LPCSTR text) {
+        ok_ = ok_ && CRegistryClient::PackString(buffer_, position_, text);
+        return *this;
+    }
+    RequestBuilder &Bytes(const BYTE *data, DWORD length) {
+        ok_ = ok_ && CRegistryClient::PackBinary(buffer_, position_, data, length);
+        return *this;
+    }
+    RequestBuilder &Dword(DWORD value) {
+        ok_ = ok_ && CRegistryClient::PackDword(buffer_, position_, value);
+        return *this;
+    }
+    BOOL Fits(LPCSTR operation) const {
+        if (!ok_)
+            DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] CRegistryClient::%s: request does not fit %lu bytes\n",
+                            operation, (unsigned long)kRegRequestSize);
+        return ok_;
+    }
+
+private:
+    BYTE *buffer_;
+    DWORD position_ = kRegRequestHeaderSize;
+    bool ok_ = true;
+};
+}  // namespace
+
+BOOL CRegistryClient::SendSetValue(LPCSTR keyPath, LPCSTR valueName, DWORD type, const BYTE *data, DWORD dataLength,
+                                   DWORD rootCode) {
+    RequestBuilder r(m_RequestBuffer, REGREQ_SET_VALUE, 6);
+    r.Text(keyPath).Text(valueName).Dword(type).Bytes(data, dataLength).Dword(dataLength).Dword(rootCode);
+    return r.Fits("SendSetValue") && SendRequest();
+}
+
+BOOL CRegistryClient::SendCreateKey(LPCSTR keyPath, DWORD rootCode) {
+    RequestBuilder r(m_RequestBuffer, REGREQ_CREATE_KEY, 2);
+    r.Text(keyPath).Dword(rootCode);
+    return r.Fits("SendCreateKey") && SendRequest();
+}
+
+BOOL CRegistryClient::SendDeleteKey(LPCSTR parentPath, LPCSTR subKeyName) {
+    RequestBuilder r(m_RequestBuffer, REGREQ_DELETE_KEY, 2);
+    r.Text(parentPath).Text(subKeyName);
+    return r.Fits("SendDeleteKey") && SendRequest();
+}
+
+BOOL CRegistryClient::SendDeleteValue(LPCSTR keyPath, LPCSTR valueName) {
+    RequestBuilder r(m_RequestBuffer, REGREQ_DELETE_VALUE, 2);
+    r.Text(keyPath).Text(valueName);
+    return r.Fits("SendDeleteValue") && SendRequest();
+}
+
+BOOL CRegistryClient::SendDeleteTree(LPCSTR parentPath, LPCSTR subKeyName) {
+    RequestBuilder r(m_RequestBuffer, REGREQ_DELETE_TREE, 2);
+    r.Text(parentPath).Text(subKeyName);
+    return r.Fits("SendDeleteTree") && SendRequest();
+}
+
+BOOL CRegistryClient::SendKeyDwordRequest(LPCSTR text, DWORD value) {
+    RequestBuilder r(m_RequestBuffer, REGREQ_KEY_DWORD, 2);
+    r.Text(text).Dword(value);
+    return r.Fits("SendKeyDwordRequest") && SendRequest();
+}
+
+BOOL CRegistryClient::SendCopyKey(LPCSTR sourceParentPath, LPCSTR destinationPath, LPCSTR sourceSubKeyName) {
+    RequestBuilder r(m_RequestBuffer, REGREQ_COPY_KEY, 3);
+    r.Text(sourceParentPath).Text(destinationPath).Text(sourceSubKeyName);
+    return r.Fits("SendCopyKey") && SendRequest();
+}
+
+BOOL CRegistryClient::SendSetNetConfig(LPCSTR connectionName, LPCSTR ipAddress, LPCSTR subnetMask, LPCSTR gateway,
+                                       LPCSTR dhcp) {
+    RequestBuilder r(m_RequestBuffer, REGREQ_SET_NET_CONFIG, 5);
+    r.Text(connectionName).Text(ipAddress).Text(subnetMask).Text(gateway).Text(dhcp);
+    return r.Fits("SendSetNetConfig") && SendRequest();
+}
+
+// ---- operations ----
+
+template <typename Send>
+LONG CRegistryClient::Forward(LONG win32Error, int kind, LPCSTR operation, Send send) {
+    if (!IsServiceAllowed(kind)) return win32Error;
+    if (!send()) {
+        DebugPrintLevel(DEBUG_LEVEL_ERROR,
+                        "[Korvane] CRegistryClient::%s: failed with %ld and the registry service cannot take it\n",
+                        operation, (long)win32Error);
+        return win32Error;
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG CRegistryClient::OpenKey(HKEY root, LPCSTR path, DWORD options, REGSAM access, PHKEY outKey, int kind) {
+    LONG rc = RegOpenKeyExA(root, path, options, access, outKey);
+    if (rc == ERROR_SUCCESS) return rc;
+    return IsServiceAllowed(kind) ? ERROR_SUCCESS : rc;
+}
+
+LONG CRegistryClient::CreateKey(HKEY root, LPCSTR path, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM access,
+                                LPSECURITY_ATTRIBUTES securityAttributes, PHKEY outKey, LPDWORD disposition,
+                                int kind) {
+    LONG rc = RegCreateKeyExA(root, path, reserved, keyClass, options, access, securityAttributes, outKey,
+                              disposition);
+    if (rc == ERROR_SUCCESS) return rc;
+    return Forward(rc, kind, "CreateKey", [&] { return SendCreateKey(path, RootCode(root)); });
+}
+
+LONG CRegistryClient::SetValue(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE *data,
+                               DWORD dataLength, LPCSTR keyPath, int kind, HKEY root, int encrypt) {
+    const BYTE *bytes = data;
+    DWORD length = dataLength;
+    char scrambled[kPasswordBufferSize];
+    if (encrypt == 1 && type == REG_SZ && data && m_nEncryptPasswords && IsPasswordValueName(valueName)) {
+        DWORD plainLength = 0;
+        while (plainLength < dataLength && data[plainLength]) ++plainLength;
+        if (plainLength > kMaxPlainPasswordLength) {
+            DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] CRegistryClient::SetValue: %s longer than %lu characters\n",
+                            valueName, (unsigned long)kMaxPlainPasswordLength);
+            return ERROR_INVALID_PARAMETER;
+        }
+        if (plainLength) {
+            // Stored with its terminator, directly and through the service.
+            length = m_Crypt.Encrypt(data, plainLength, scrambled, sizeof(scrambled)) + 1;
+            bytes = reinterpret_cast<const BYTE *>(scrambled);
+        }
+    }
+    LONG rc = RegSetValueExA(key, valueName, reserved, type, bytes, length);
+    if (rc != ERROR_SUCCESS)
+        rc = Forward(rc, kind, "SetValue",
+                     [&] { return SendSetValue(keyPath, valueName, type, bytes, length, RootCode(root)); });
+    if (bytes != data) Wipe(scrambled, sizeof(scrambled));
+    return rc;
+}
+
+LONG CRegistryClient::QueryValue(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                 LPDWORD dataLength, int decrypt) {
+    DWORD valueType = REG_NONE;
+    DWORD bufferSize = dataLength ? *dataLength : 0;
+    LONG rc = RegQueryValueExA(key, valueName, reserved, &valueType, data, dataLength);
+    if (type && (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA)) *type = valueType;
+    if (rc != ERROR_SUCCESS || decrypt != 1 || !data || !dataLength || valueType != REG_SZ ||
+        !IsPasswordValueName(valueName))
+        return rc;
+    // Only what was returned is looked at.
+    DWORD returned = *dataLength < bufferSize ? *dataLength : bufferSize;
+    DWORD textLength = 0;
+    while (textLength < returned && data[textLength]) ++textLength;
+    if (textLength == 0) return rc;
+    char text[kPasswordBufferSize];
+    if (textLength >= sizeof(text) || !m_Crypt.IsEncrypted(std::string(reinterpret_cast<LPCSTR>(data), textLength).c_str())) {
+        // A plain value stays as it was read; its length is that of its text
+        // when the buffer holds a terminator after it.
+        if (textLength < bufferSize) {
+            data[textLength] = 0;
+            *dataLength = textLength;
+        }
+        return rc;
+    }
+    std::memcpy(text, data, textLength);
+    text[textLength] = 0;
+    char plain[kPasswordBufferSize];
+    DWORD plainLength = m_Crypt.Decrypt(text, textLength, plain, sizeof(plain));
+    // The plain text is shorter than its scrambled form, so it and its
+    // terminator fit where that was.
+    std::memcpy(data, plain, plainLength);
+    data[plainLength] = 0;
+    *dataLength = plainLength;
+    Wipe(plain, sizeof(plain));
+    Wipe(text, sizeof(text));
+    return rc;
+}
+
+LONG CRegistryClient::DeleteValue(HKEY key, LPCSTR valueName, LPCSTR keyPath, int kind) {
+    LONG rc = RegDeleteValueA(key, valueName);
+    if (rc == ERROR_SUCCESS) return rc;
+    return Forward(rc, kind, "DeleteValue", [&] { return SendDeleteValue(keyPath, valueName); });
+}
+
+LONG CRegistryClient::DeleteKey(HKEY parent, LPCSTR subKeyName, LPCSTR parentPath, int kind) {
+    LONG rc = RegDeleteKeyA(parent, subKeyName);
+    if (rc == ERROR_SUCCESS) return rc;
+    return Forward(rc, kind, "DeleteKey", [&] { return SendDeleteKey(parentPath, subKeyName); });
+}
+
+LONG CRegistryClient::DeleteTree(HKEY parent, LPCSTR subKeyName, LPCSTR parentPath, int kind) {
+    LONG rc = static_cast<LONG>(SHDeleteKeyA(parent, subKeyName));
+    if (rc == ERROR_SUCCESS) return rc;
+    return Forward(rc, kind, "DeleteTree", [&] { return SendDeleteTree(parentPath, subKeyName); });
+}
+
+LONG CRegistryClient::CopyKey(HKEY source, LPCSTR sourceSubKeyName, HKEY destination, DWORD reserved,
+                              LPCSTR sourceParentPath, LPCSTR destinationPath, int kind) {
+    LONG rc = static_cast<LONG>(SHCopyKeyA(source, sourceSubKeyName, destination, reserved));
+    if (rc == ERROR_SUCCESS) return rc;
+    return Forward(rc, kind, "CopyKey",
+                   [&] { return SendCopyKey(sourceParentPath, destinationPath, sourceSubKeyName); });
+}
+
+void CRegistryClient::SetNetConfig(LPCSTR connectionName, LPCSTR ipAddress, LPCSTR subnetMask, LPCSTR gateway,
+                                   LPCSTR dhcp) {
+    if (!SendSetNetConfig(connectionName, ipAddress, subnetMask, gateway, dhcp))
+        DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] CRegistryClient::SetNetConfig: not sent\n");
+}
+
+void CRegistryClient::KeyDwordRequest(LPCSTR text, DWORD value) { SendKeyDwordRequest(text, value); }
+
+int CRegistryClient::IsServiceReady() {
+    if (!EnsureServiceListening()) return 0;
+    LONG state = 0;
+    RegSrvGetStatus(&state);
+    return state == 1 ? 1 : 0;
+}
+
+std::string CRegistryClient::EncryptValue(const std::string &text) const {
+    if (text.empty() || !m_nEncryptPasswords) return text;
+    if (text.size() > kMaxPlainPasswordLength) return std::string();
+    char out[kPasswordBufferSize];
+    DWORD n = m_Crypt.Encrypt(reinterpret_cast<const BYTE *>(text.data()), static_cast<DWORD>(text.size()), out,
+                              sizeof(out));
+    return std::string(out, n);
+}
+
+std::string CRegistryClient::DecryptValue(const std::string &text) const {
+    if (text.empty()) return text;
+    std::string out(text.size() + 1, '\0');
+    DWORD n = m_Crypt.Decrypt(text.c_str(), static_cast<DWORD>(text.size()), out.data(),
+                              static_cast<DWORD>(out.size()));
+    out.resize(n);
+    return out;
+}

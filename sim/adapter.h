@@ -26,6 +26,14 @@ struct Adapter {
     std::string driverFile = "system32\\DRIVERS\\quwlan.sys";
     bool present = true;      // listed among the present devices
     bool deviceOpens = true;  // the driver is started: its device path opens
+    // IPv4 configuration, as GetAdaptersInfo reports it and as
+    // sim/netconfig.h writes it into the TCP/IP interface key. Dotted texts;
+    // GetAdaptersInfo reports an empty address as "0.0.0.0", an empty server "".
+    bool dhcpEnabled = true;
+    std::string ipAddress = "192.168.1.100", subnetMask = "255.255.255.0", gateway = "192.168.1.1";
+    std::string dhcpServer = "192.168.1.1", winsPrimary, winsSecondary;
+    std::vector<std::string> nameServers = {"192.168.1.1"};
+    bool listedBySystem = true;  // GetAdaptersInfo has an entry for it
     std::shared_ptr<driver::ReplacementDriver> driver;
 
     std::string devicePath() const { return "\\\\.\\" + netCfgInstanceId; }

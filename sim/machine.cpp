@@ -163,6 +163,7 @@ void Machine::setArchitecture(bool amd64) {
     os.amd64 = amd64;
     os.wow64 = amd64;
     registry.setString(kEnvironmentKey, "PROCESSOR_ARCHITECTURE", amd64 ? "AMD64" : "x86");
+    if (amd64) registry.create("HKLM\\SOFTWARE\\Wow6432Node");  // the 32-bit view of SOFTWARE
 }
 
 void Machine::setWindows(DWORD major, DWORD minor, DWORD build, BYTE productType) {

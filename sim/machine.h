@@ -16,7 +16,9 @@
 
 #include "adapter.h"
 #include "handles.h"
+#include "modules.h"
 #include "registry.h"
+#include "registry_service.h"
 
 namespace sim {
 
@@ -145,10 +147,14 @@ public:
     std::vector<std::unique_ptr<Adapter>> adapters;  // stable addresses
     bool scmOpenFails = false;
     bool snapshotFails = false;
+    bool deviceClassLookupFails = false;  // SetupDiClassGuidsFromNameA fails
+    bool deviceListFails = false;         // SetupDiGetClassDevsA fails
     Registry registry;
+    RegistryService registryService;  // absent until a test installs it
     FileSystem files;
     DebugOutput debug;
     HandleTable handles;
+    ModuleTable modules;  // companion libraries a test placed on the machine
     std::recursive_mutex mutex;
     // Machine time in milliseconds: Sleep advances it, GetTickCount reads it.
     std::atomic<DWORD> tickCount{100000};

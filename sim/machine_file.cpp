@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "driver/replacement_driver.h"
 #include "machine.h"
 
 namespace sim {
@@ -174,6 +175,41 @@ struct Reader {
                     "continue-pending, pause-pending, paused");
     }
 
+    // [Adapter] / [Adapter N]: one network adapter, added when its section
+    // ends; keys not given keep the defaults of sim::Adapter.
+    std::unique_ptr<Adapter> pendingAdapter;
+    bool pendingMakerDriver = true;
+
+    bool adapter(const std::string &key, const std::string &value) {
+        Adapter &a = *pendingAdapter;
+        const std::pair<const char *, std::string *> texts[] = {
+            {"FriendlyName", &a.friendlyName}, {"Description", &a.deviceDescription}, {"Location", &a.location},
+            {"Manufacturer", &a.manufacturer}, {"DriverInstance", &a.driverInstance},
+            {"NetCfgInstanceId", &a.netCfgInstanceId}, {"ConnectionName", &a.connectionName},
+            {"Service", &a.serviceName}, {"DriverFile", &a.driverFile}};
+        for (auto &[name, field] : texts)
+            if (equalNoCase(key, name)) {
+                *field = value;
+                return true;
+            }
+        if (equalNoCase(key, "HardwareIds")) {
+            a.hardwareIds = splitList(value);
+            return true;
+        }
+        if (equalNoCase(key, "Present")) return flag(key, value, a.present);
+        if (equalNoCase(key, "DeviceOpens")) return flag(key, value, a.deviceOpens);
+        if (equalNoCase(key, "MakerDriver")) return flag(key, value, pendingMakerDriver);
+        return fail("unknown key '" + key + "' in [Adapter]");
+    }
+
+    void flushAdapter() {
+        if (!pendingAdapter) return;
+        if (pendingMakerDriver) driver::addMakerAdapter(m, std::move(*pendingAdapter));
+        else m.addAdapter(std::move(*pendingAdapter));
+        pendingAdapter.reset();
+        pendingMakerDriver = true;
+    }
+
     bool registryValue(const std::string &keyPath, const std::string &name, const std::string &value) {
         auto colon = value.find(':');
         if (colon == std::string::npos) return fail("a registry value is type:data (sz, expand, dword, hex)");
@@ -217,6 +253,7 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
     auto flushFile = [&]() {
         if (equalNoCase(section, "File")) machine->files.write(argument, fileContent);
         fileContent.clear();
+        r.flushAdapter();
     };
     while (std::getline(in, raw)) {
         ++r.line;
@@ -238,7 +275,7 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
             auto space = header.find(' ');
             section = header.substr(0, space);
             argument = space == std::string::npos ? std::string() : trim(header.substr(space + 1));
-            static const char *known[] = {"System", "User", "Program", "Processes", "Services", "Registry", "File"};
+            static const char *known[] = {"System", "User", "Program", "Processes", "Services", "Registry", "File", "Adapter"};
             bool ok = false;
             for (auto k : known) ok = ok || equalNoCase(section, k);
             if (!ok) {
@@ -247,11 +284,13 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
                 return nullptr;
             }
             bool needsArgument = equalNoCase(section, "Registry") || equalNoCase(section, "File");
-            if (needsArgument == argument.empty()) {
+            bool argumentOptional = equalNoCase(section, "Adapter");
+            if (!argumentOptional && needsArgument == argument.empty()) {
                 r.fail(needsArgument ? "[" + section + "] needs a path" : "[" + section + "] takes no argument");
                 error = r.error;
                 return nullptr;
             }
+            if (equalNoCase(section, "Adapter")) r.pendingAdapter = std::make_unique<Adapter>();
             if (equalNoCase(section, "File")) {
                 std::filesystem::path host;
                 if (!machine->files.map(argument, host)) {
@@ -292,6 +331,7 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
         else if (equalNoCase(section, "Processes")) ok = r.processes(key, value);
         else if (equalNoCase(section, "Services")) ok = r.services(key, value);
         else if (equalNoCase(section, "Registry")) ok = r.registryValue(argument, key, value);
+        else if (equalNoCase(section, "Adapter")) ok = r.adapter(key, value);
         if (!ok) {
             error = r.error;
             return nullptr;

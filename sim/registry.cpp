@@ -157,10 +157,57 @@ void markDeleted(RegKey &key) {
 bool Registry::removeKey(const std::string &path) {
     auto key = find(path);
     if (!key || !key->parent) return false;
-    markDeleted(*key);
-    key->parent->subkeys.erase(key->name);
+    return removeChild(*key->parent, key->name);
+}
+
+bool Registry::removeChild(RegKey &parent, const std::string &name) {
+    auto it = parent.subkeys.find(name);
+    if (it == parent.subkeys.end()) return false;
+    markDeleted(*it->second);
+    parent.subkeys.erase(it);
     return true;
 }
+
+std::string Registry::wow64Path(Hive hive, const std::string &subPath) {
+    auto parts = splitPath(subPath);
+    if (hive != Hive::LocalMachine || parts.empty() || !equalNoCase(parts[0], "SOFTWARE")) return subPath;
+    if (parts.size() > 1 && equalNoCase(parts[1], "Wow6432Node")) return subPath;
+    parts.insert(parts.begin() + 1, "Wow6432Node");
+    std::string out;
+    for (auto &p : parts) out += (out.empty() ? "" : "\\") + p;
+    return out;
+}
+
+namespace {
+std::shared_ptr<RegKey> cloneTree(const RegKey &from) {
+    auto copy = std::make_shared<RegKey>();
+    copy->name = from.name;
+    copy->values = from.values;
+    for (auto &[name, child] : from.subkeys) {
+        auto c = cloneTree(*child);
+        c->parent = copy.get();
+        copy->subkeys[name] = c;
+    }
+    return copy;
+}
+
+void mergeTree(const RegKey &from, RegKey &to) {
+    for (auto &v : from.values) to.setValue(v.name, v.type, v.data);
+    for (auto &[name, child] : from.subkeys) {
+        auto &slot = to.subkeys[name];
+        if (!slot) {
+            slot = std::make_shared<RegKey>();
+            slot->name = child->name;
+            slot->parent = &to;
+            slot->standardUserWritable = to.standardUserWritable;
+        }
+        mergeTree(*child, *slot);
+    }
+}
+}  // namespace
+
+// From a snapshot, so that a key copied into its own subtree is copied once.
+void Registry::copyTree(const RegKey &from, RegKey &to) { mergeTree(*cloneTree(from), to); }
 
 void Registry::setString(const std::string &keyPath, const std::string &name, const std::string &text, bool withNul,
                          DWORD type) {

@@ -67,6 +67,17 @@ public:
     std::optional<std::string> stringValue(const std::string &keyPath, const std::string &name) const;
     std::optional<DWORD> dwordValue(const std::string &keyPath, const std::string &name) const;
 
+    // The path a 32-bit process on a 64-bit machine reaches when it names
+    // subPath from the hive's root without KEY_WOW64_64KEY: HKLM\SOFTWARE is
+    // redirected to SOFTWARE\Wow6432Node, everything else is shared.
+    static std::string wow64Path(Hive hive, const std::string &subPath);
+    // Copies the values and subkeys of from into to, recursively, keeping
+    // what to already holds that from does not name.
+    static void copyTree(const RegKey &from, RegKey &to);
+    // Removes a child key with everything below it; open handles to any of
+    // them see ERROR_KEY_DELETED from then on.
+    static bool removeChild(RegKey &parent, const std::string &name);
+
     static bool parseHive(const std::string &name, Hive &hive);
     static std::vector<std::string> splitPath(const std::string &path);
 

@@ -6,6 +6,8 @@
 #include "winnt.h"
 #include "winerror.h"
 #include "winbase.h"
+#include "fileapi.h"
+#include "ioapiset.h"
 #include "winuser.h"
 #include "winreg.h"
 #include "winsvc.h"

@@ -3,6 +3,15 @@
 #pragma once
 #include "windef.h"
 
+// A 64-bit value that 32-bit records align on 8 bytes.
+typedef union _LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    };
+    LONGLONG QuadPart;
+} LARGE_INTEGER, *PLARGE_INTEGER;
+
 // Version record.
 typedef struct _OSVERSIONINFOA {
     DWORD dwOSVersionInfoSize;
@@ -166,3 +175,10 @@ typedef enum _TOKEN_INFORMATION_CLASS {
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
+
+// Zero-fills memory in a way the compiler may not drop (key material).
+inline PVOID SecureZeroMemory(PVOID ptr, SIZE_T count) {
+    volatile BYTE *p = static_cast<volatile BYTE *>(ptr);
+    while (count--) *p++ = 0;
+    return ptr;
+}

@@ -1,6 +1,5 @@
 // kernel32 file searches over the machine's files.
 #include <cstring>
-#include <fnmatch.h>
 
 #include "paths.h"
 #include "stand_in.h"
@@ -21,13 +20,30 @@ struct FindObject : sim::KernelObject {
     size_t next = 0;
 };
 
+// Windows wildcards: '*' any run, '?' any one character, everything else
+// (brackets included) literal, regardless of case.
+bool wildcardMatch(const char *p, const char *n) {
+    for (; *p; ++p, ++n) {
+        if (*p == '*') {
+            while (*p == '*') ++p;
+            if (!*p) return true;
+            for (; *n; ++n)
+                if (wildcardMatch(p, n)) return true;
+            return false;
+        }
+        if (!*n) return false;
+        if (*p != '?' && std::tolower(static_cast<unsigned char>(*p)) != std::tolower(static_cast<unsigned char>(*n)))
+            return false;
+    }
+    return !*n;
+}
+
 bool matchesPattern(const std::string &pattern, const std::string &name) {
-    std::string p, n;
-    for (char c : pattern) p += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char c : name) n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    // "*.*" matches names without a dot too, as on Windows.
-    if (p == "*.*") p = "*";
-    return fnmatch(p.c_str(), n.c_str(), FNM_NOESCAPE) == 0;
+    if (wildcardMatch(pattern.c_str(), name.c_str())) return true;
+    // A final ".*" also matches a name without an extension ("*.*" is "*").
+    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos)
+        return wildcardMatch(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
+    return false;
 }
 
 void fillFindData(const std::filesystem::path &p, LPWIN32_FIND_DATAA data) {

@@ -27,15 +27,8 @@ std::string trim(const std::string &s) {
     return s.substr(b, e - b + 1);
 }
 
-bool readProfile(LPCSTR fileName, std::vector<Section> &sections) {
-    if (!fileName || !*fileName) return false;
-    std::filesystem::path p;
-    if (!hostPath(fileName, p, true)) return false;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+// Lines end in CR LF, a lone LF or a lone CR.
+std::vector<std::string> splitLines(const std::string &text) {
     std::vector<std::string> lines;
     std::string line;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -49,22 +42,53 @@ bool readProfile(LPCSTR fileName, std::vector<Section> &sections) {
         }
     }
     if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+bool readText(const std::filesystem::path &p, std::string &text) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+    return true;
+}
+
+// The name of a section header line ("[ name ]" is "name").
+bool headerName(const std::string &line, std::string &name) {
+    std::string l = trim(line);
+    if (l.empty() || l[0] != '[') return false;
+    auto close = l.find(']');
+    name = trim(l.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    return true;
+}
+
+// The key of an entry line; a line without '=' is not an entry.
+bool entryKey(const std::string &line, std::string &key) {
+    auto eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    key = trim(line.substr(0, eq));
+    return true;
+}
+
+bool readProfile(LPCSTR fileName, std::vector<Section> &sections) {
+    if (!fileName || !*fileName) return false;
+    std::filesystem::path p;
+    std::string text;
+    if (!hostPath(fileName, p, true) || !readText(p, text)) return false;
+    std::vector<std::string> lines = splitLines(text);
     Section *current = nullptr;
-    for (auto &raw : lines) {
-        std::string l = trim(raw);
-        if (!l.empty() && l[0] == '[') {
-            auto close = l.find(']');
-            std::string name = trim(l.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    for (auto &line : lines) {
+        std::string name, key;
+        if (headerName(line, name)) {
             sections.push_back(Section{name, {}});
             current = &sections.back();
             continue;
         }
-        if (!current) continue;
-        auto eq = l.find('=');
-        if (eq == std::string::npos) continue;
-        std::string value = trim(l.substr(eq + 1));
+        if (!current || !entryKey(line, key)) continue;
+        std::string value = trim(line.substr(line.find('=') + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        current->entries.push_back(Entry{trim(l.substr(0, eq)), value});
+        current->entries.push_back(Entry{key, value});
     }
     return true;
 }
@@ -84,8 +108,9 @@ DWORD copyString(const std::string &text, LPSTR out, DWORD size) {
     return n;
 }
 
-// Copies a list of NUL-terminated strings with a final NUL. When it does not
-// fit, the list is cut, ends with two NULs, and the result is size-2.
+// Copies a list of NUL-terminated strings with a final NUL. The list fits
+// only with a byte to spare (an exact fit counts as cut, as on Windows); a
+// cut list keeps size-2 bytes, ends with two NULs, and the result is size-2.
 DWORD copyList(const std::vector<std::string> &items, LPSTR out, DWORD size) {
     if (size == 0) return 0;
     if (size == 1) {
@@ -97,7 +122,7 @@ DWORD copyList(const std::vector<std::string> &items, LPSTR out, DWORD size) {
         all += i;
         all += '\0';
     }
-    if (all.size() + 1 <= size) {
+    if (all.size() + 1 < size) {
         std::memcpy(out, all.data(), all.size());
         out[all.size()] = '\0';
         return static_cast<DWORD>(all.empty() ? 0 : all.size());
@@ -141,8 +166,8 @@ DWORD WINAPI GetPrivateProfileSectionNamesA(LPSTR out, DWORD size, LPCSTR file) 
 }
 
 UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR file) {
+    // A NULL name reads the name list as the text, as Windows does.
     char buffer[64];
-    if (!section || !key) return static_cast<UINT>(def);
     if (GetPrivateProfileStringA(section, key, "", buffer, sizeof(buffer), file) == 0) return static_cast<UINT>(def);
     const char *p = buffer;
     bool negative = false;
@@ -150,4 +175,70 @@ UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR fi
     uint32_t value = 0;
     while (*p >= '0' && *p <= '9') value = value * 10u + static_cast<uint32_t>(*p++ - '0');
     return negative ? 0u - value : value;
+}
+
+// Edits the file line by line, so that everything the call does not touch
+// (comments, blank lines, other entries) stays as it was; lines are written
+// back with CR LF. A new section goes to the end of the file, a new key
+// after the last non-blank line of its section.
+BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+    if (!section && !key && !value) return TRUE;  // flushes the cache: nothing to do here
+    if (!section) return fail(ERROR_FILE_NOT_FOUND, FALSE);
+    if (!file) notImplemented("WritePrivateProfileStringA on win.ini");
+    if (!*file) return fail(ERROR_ACCESS_DENIED, FALSE);
+    auto lock = lockMachine();
+    std::filesystem::path p;
+    if (!hostPath(file, p, true)) return fail(ERROR_PATH_NOT_FOUND, FALSE);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(p.parent_path(), ec)) return fail(ERROR_PATH_NOT_FOUND, FALSE);
+    if (std::filesystem::is_directory(p, ec)) return fail(ERROR_ACCESS_DENIED, FALSE);
+    std::string text;
+    readText(p, text);
+    std::vector<std::string> lines = splitLines(text);
+
+    // The section's header and the end of its lines.
+    size_t header = lines.size(), end = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string name;
+        if (!headerName(lines[i], name)) continue;
+        if (header == lines.size()) {
+            if (sim::equalNoCase(name, section)) header = i;
+        } else {
+            end = i;
+            break;
+        }
+    }
+    if (!key) {
+        if (header != lines.size()) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header),
+                                                lines.begin() + static_cast<std::ptrdiff_t>(end));
+    } else if (header == lines.size()) {
+        if (value) {
+            lines.push_back(std::string("[") + section + "]");
+            lines.push_back(std::string(key) + "=" + value);
+        }
+    } else {
+        size_t found = end, last = header;
+        std::string existing;  // an entry keeps its key's spelling
+        for (size_t i = header + 1; i < end; ++i) {
+            std::string k;
+            if (found == end && entryKey(lines[i], k) && sim::equalNoCase(k, key)) {
+                found = i;
+                existing = k;
+            }
+            if (!trim(lines[i]).empty()) last = i;
+        }
+        if (found != end) {
+            if (value) lines[found] = existing + "=" + value;
+            else lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(found));
+        } else if (value) {
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last + 1), std::string(key) + "=" + value);
+        }
+    }
+    std::string out;
+    for (auto &l : lines) out += l + "\r\n";
+    std::ofstream stream(p, std::ios::binary | std::ios::trunc);
+    stream << out;
+    stream.close();
+    if (!stream) return fail(ERROR_ACCESS_DENIED, FALSE);
+    return TRUE;
 }

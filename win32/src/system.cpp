@@ -111,8 +111,17 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
+    // An ordinal (a "name" below 0x10000) is never offered by the machine.
+    bool byOrdinal = reinterpret_cast<uintptr_t>(name) <= 0xFFFF;
+    if (sim::Module *companion = machine().modules.loadedModule(module)) {
+        if (byOrdinal) return fail(ERROR_PROC_NOT_FOUND, static_cast<FARPROC>(nullptr));
+        auto it = companion->exports.find(name);
+        if (it == companion->exports.end()) return fail(ERROR_PROC_NOT_FOUND, static_cast<FARPROC>(nullptr));
+        return it->second;
+    }
     const char *system = systemModuleName(module);
-    if (!system || !name) return fail(ERROR_PROC_NOT_FOUND, static_cast<FARPROC>(nullptr));
+    if (!system) return fail(ERROR_MOD_NOT_FOUND, static_cast<FARPROC>(nullptr));
+    if (byOrdinal) return fail(ERROR_PROC_NOT_FOUND, static_cast<FARPROC>(nullptr));
     const auto &os = machine().os;
     if (std::strcmp(system, "kernel32.dll") == 0) {
         if (std::strcmp(name, "IsWow64Process") == 0 && os.hasIsWow64Process)
@@ -125,12 +134,19 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
 
 HMODULE WINAPI LoadLibraryA(LPCSTR name) {
     if (!name) return fail(ERROR_INVALID_PARAMETER, static_cast<HMODULE>(nullptr));
+    auto &m = machine();
+    // A bare name is searched as Windows does: the program's directory, the
+    // system directory, the Windows directory.
+    if (HMODULE companion = m.modules.load(name, {m.programDirectory(), m.files.systemDirectory,
+                                                  m.files.windowsDirectory}))
+        return companion;
     if (HMODULE system = GetModuleHandleA(name)) return system;
     return fail(ERROR_MOD_NOT_FOUND, static_cast<HMODULE>(nullptr));
 }
 
 BOOL WINAPI FreeLibrary(HMODULE module) {
     if (systemModuleName(module)) return TRUE;
+    if (machine().modules.free(module)) return TRUE;
     return fail(ERROR_INVALID_HANDLE, FALSE);
 }
 

@@ -1,0 +1,20 @@
+// Adapter discovery: no guard, each forwards to one platform function.
+#include "api/exports.h"
+#include "platform/adapter_discovery.h"
+
+KOVA_EXPORT LONG KOVA_GetAvailableAdapters(AdapterList *list, LONG capacity) {
+    return GetAvailableAdapters(list, capacity);
+}
+
+KOVA_EXPORT LONG KOVA_IsDeviceExist(const AdapterRecord *record) {
+    if (!record) return 0;
+    return IsDeviceExist(record->szDevicePath);
+}
+
+KOVA_EXPORT LONG KOVA_GetDriverPath(const AdapterRecord *record, LPSTR out) {
+    // The record's pattern field is copied so that a record without a
+    // terminator in it cannot be read past.
+    char pattern[sizeof(record->szHardwareIdPattern)] = {};
+    if (record) lstrcpynA(pattern, record->szHardwareIdPattern, sizeof(pattern));
+    return GetDriverPath(pattern, out);
+}

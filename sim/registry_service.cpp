@@ -1,0 +1,206 @@
+#include "registry_service.h"
+
+#include <cstring>
+#include <optional>
+
+#include "machine.h"
+
+namespace sim {
+
+namespace {
+
+const char kTcpipInterfaces[] = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\";
+
+// Reads the arguments of a request buffer, never past its end.
+class RequestReader {
+public:
+    RequestReader(const BYTE *buffer, DWORD length) : buffer_(buffer), length_(length) {}
+
+    std::optional<std::vector<BYTE>> bytes() {
+        if (position_ + 4 > length_) return std::nullopt;
+        DWORD n;
+        std::memcpy(&n, buffer_ + position_, 4);
+        if (n > length_ - position_ - 4) return std::nullopt;
+        std::vector<BYTE> out(buffer_ + position_ + 4, buffer_ + position_ + 4 + n);
+        position_ += 4 + n;
+        return out;
+    }
+    // A text argument must end in its zero byte.
+    std::optional<std::string> text() {
+        auto b = bytes();
+        if (!b || b->empty() || b->back() != 0) return std::nullopt;
+        return std::string(reinterpret_cast<const char *>(b->data()));
+    }
+    std::optional<DWORD> dword() {
+        auto b = bytes();
+        if (!b || b->size() != 4) return std::nullopt;
+        DWORD v;
+        std::memcpy(&v, b->data(), 4);
+        return v;
+    }
+
+private:
+    const BYTE *buffer_;
+    DWORD length_;
+    DWORD position_ = 2;
+};
+
+std::optional<Hive> hiveOfRootCode(DWORD code) {
+    switch (code) {
+    case 0: return Hive::LocalMachine;
+    case 1: return Hive::ClassesRoot;
+    case 2: return Hive::CurrentUser;
+    case 3: return Hive::Users;
+    case 4: return Hive::CurrentConfig;
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void RegistryService::install(Machine &machine, DWORD state) { machine.addService(kServiceName, state); }
+
+bool RegistryService::running(Machine &machine) const {
+    Service *s = machine.service(kServiceName);
+    return s && s->state == SERVICE_RUNNING;
+}
+
+bool RegistryService::endpointOpen(Machine &machine) const { return impostor || (running(machine) && listening); }
+
+std::string RegistryService::serverAccountSid(Machine &machine) const {
+    if (impostor) return impostorSid;
+    return running(machine) ? kServiceAccountSid : std::string();
+}
+
+void RegistryService::getStatus(Machine &machine, LONG *state) {
+    RegistryServiceCall call;
+    call.procedure = 1;
+    if (impostor) {
+        impostorCalls.push_back(call);
+        return;
+    }
+    if (state) *state = readyState;
+    (void)machine;
+    calls.push_back(call);
+}
+
+void RegistryService::execute(Machine &machine, const BYTE *buffer, DWORD length) {
+    RegistryServiceCall call;
+    call.procedure = 9;
+    if (buffer) call.buffer.assign(buffer, buffer + length);
+    if (impostor) {
+        impostorCalls.push_back(std::move(call));
+        return;
+    }
+    call.result = apply(machine, buffer, length);
+    calls.push_back(std::move(call));
+}
+
+std::vector<std::vector<BYTE>> RegistryService::received() const {
+    std::vector<std::vector<BYTE>> out;
+    for (auto &c : calls)
+        if (c.procedure == 9) out.push_back(c.buffer);
+    return out;
+}
+
+LONG RegistryService::apply(Machine &machine, const BYTE *buffer, DWORD length) {
+    if (!buffer || length < 2) return ERROR_INVALID_PARAMETER;
+    RequestReader in(buffer, length);
+    Registry &reg = machine.registry;
+    // The service names HKLM\SOFTWARE in its own view.
+    auto path = [&](Hive hive, const std::string &subPath) {
+        return machine.os.amd64 && sees32BitView ? Registry::wow64Path(hive, subPath) : subPath;
+    };
+    auto machineKey = [&](const std::string &subPath) { return reg.find(Hive::LocalMachine, path(Hive::LocalMachine, subPath)); };
+    switch (buffer[0]) {
+    case 1: {  // set value
+        auto key = in.text();
+        auto name = in.text();
+        auto type = in.dword();
+        auto data = in.bytes();
+        auto size = in.dword();
+        auto root = in.dword();
+        if (!key || !name || !type || !data || !size || !root || *size != data->size()) return ERROR_INVALID_PARAMETER;
+        auto hive = hiveOfRootCode(*root);
+        if (!hive) return ERROR_INVALID_PARAMETER;
+        reg.create(*hive, path(*hive, *key))->setValue(*name, *type, *data);
+        return ERROR_SUCCESS;
+    }
+    case 2: {  // create key
+        auto key = in.text();
+        auto root = in.dword();
+        if (!key || !root) return ERROR_INVALID_PARAMETER;
+        auto hive = hiveOfRootCode(*root);
+        if (!hive) return ERROR_INVALID_PARAMETER;
+        reg.create(*hive, path(*hive, *key));
+        return ERROR_SUCCESS;
+    }
+    case 3:    // delete a key without subkeys
+    case 5: {  // delete a tree
+        auto parentPath = in.text();
+        auto sub = in.text();
+        if (!parentPath || !sub || sub->empty()) return ERROR_INVALID_PARAMETER;
+        auto parent = machineKey(*parentPath);
+        if (!parent) return ERROR_FILE_NOT_FOUND;
+        auto target = parent->subkeys.find(*sub);
+        if (target == parent->subkeys.end()) return ERROR_FILE_NOT_FOUND;
+        if (buffer[0] == 3 && !target->second->subkeys.empty()) return ERROR_ACCESS_DENIED;
+        Registry::removeChild(*parent, *sub);
+        return ERROR_SUCCESS;
+    }
+    case 4: {  // delete value
+        auto keyPath = in.text();
+        auto name = in.text();
+        if (!keyPath || !name) return ERROR_INVALID_PARAMETER;
+        auto key = machineKey(*keyPath);
+        if (!key) return ERROR_FILE_NOT_FOUND;
+        return key->eraseValue(*name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    }
+    case 6: {  // defined but without an effect of its own
+        if (!in.text() || !in.dword()) return ERROR_INVALID_PARAMETER;
+        return ERROR_SUCCESS;
+    }
+    case 7: {  // copy key
+        auto sourceParent = in.text();
+        auto destination = in.text();
+        auto sub = in.text();
+        if (!sourceParent || !destination || !sub) return ERROR_INVALID_PARAMETER;
+        auto parent = machineKey(*sourceParent);
+        if (!parent) return ERROR_FILE_NOT_FOUND;
+        auto source = sub->empty() ? parent : reg.find(Hive::LocalMachine, path(Hive::LocalMachine, *sourceParent + "\\" + *sub));
+        if (!source) return ERROR_FILE_NOT_FOUND;
+        auto target = machineKey(*destination);
+        if (!target) return ERROR_FILE_NOT_FOUND;
+        Registry::copyTree(*source, *target);
+        return ERROR_SUCCESS;
+    }
+    case 8: {  // network configuration: the adapter's TCP/IP parameters
+        std::optional<std::string> args[5];
+        for (auto &a : args) a = in.text();
+        for (auto &a : args)
+            if (!a) return ERROR_INVALID_PARAMETER;
+        Adapter *adapter = nullptr;
+        for (auto &a : machine.adapters)
+            if (equalNoCase(a->connectionName, *args[0])) adapter = a.get();
+        if (!adapter) return ERROR_NOT_FOUND;
+        std::string key = kTcpipInterfaces + adapter->netCfgInstanceId;
+        bool dhcp = *args[4] == "1";
+        reg.setDword(key, "EnableDHCP", dhcp ? 1 : 0);
+        if (!dhcp) {
+            auto multi = [](const std::string &text) {
+                std::vector<BYTE> data(text.begin(), text.end());
+                data.push_back(0);
+                data.push_back(0);
+                return data;
+            };
+            reg.setBinary(key, "IPAddress", multi(*args[1]), REG_MULTI_SZ);
+            reg.setBinary(key, "SubnetMask", multi(*args[2]), REG_MULTI_SZ);
+            reg.setBinary(key, "DefaultGateway", multi(*args[3]), REG_MULTI_SZ);
+        }
+        return ERROR_SUCCESS;
+    }
+    default: return ERROR_INVALID_FUNCTION;
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,64 @@
+// The maker's privileged registry service on the simulated machine: a
+// LocalSystem process behind the local RPC endpoint "//.//QuentaRegistry".
+// It listens only while the machine's service table says it runs; it
+// applies each request buffer with its own rights (no access checks) and
+// records every call it receives, so that tests can compare buffers byte
+// for byte.
+//
+//   m.registryService.install(m);            // installed and running
+//   m.registryService.listening = false;     // running, endpoint closed
+//   m.registryService.impostor = true;       // the endpoint is served by a
+//                                            // process of another account
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class Machine;
+
+struct RegistryServiceCall {
+    int procedure = 0;         // 1 (state query) or 9 (request buffer)
+    std::vector<BYTE> buffer;  // procedure 9: every byte received
+    LONG result = ERROR_SUCCESS;  // what applying the request gave
+};
+
+class RegistryService {
+public:
+    static constexpr const char *kServiceName = "QuentaRegistry";
+    static constexpr const char *kEndpoint = "//.//QuentaRegistry";
+    static constexpr const char *kServiceAccountSid = "S-1-5-18";
+
+    // Adds the service to the machine's service table, running.
+    void install(Machine &machine, DWORD state = SERVICE_RUNNING);
+    bool running(Machine &machine) const;
+
+    // Whether a process listens on the endpoint, and the account it runs as.
+    bool endpointOpen(Machine &machine) const;
+    std::string serverAccountSid(Machine &machine) const;
+
+    // The two procedures the library calls. Calls that reach an impostor
+    // are recorded in impostorCalls and not applied.
+    void getStatus(Machine &machine, LONG *state);
+    void execute(Machine &machine, const BYTE *buffer, DWORD length);
+
+    // The buffers of procedure 9 that the service received, in order.
+    std::vector<std::vector<BYTE>> received() const;
+
+    bool listening = true;  // the running service has its endpoint open
+    bool impostor = false;  // another process serves the endpoint
+    std::string impostorSid = "S-1-5-21-1004336348-1177238915-682003330-1001";
+    // A 32-bit service on a 64-bit machine sees HKLM\SOFTWARE through the
+    // WOW64 view, as the 32-bit library does.
+    bool sees32BitView = true;
+    LONG readyState = 1;  // the answer to procedure 1
+    std::vector<RegistryServiceCall> calls;
+    std::vector<RegistryServiceCall> impostorCalls;
+
+private:
+    LONG apply(Machine &machine, const BYTE *buffer, DWORD length);
+};
+
+}  // namespace sim

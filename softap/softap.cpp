@@ -1,0 +1,200 @@
+// The base access-point object. Only its subclasses are ever created; the
+// base answers below are what an operation does on a generation that has no
+// request for it.
+#include "softap/softap.h"
+
+#include <cstring>
+
+#include "api/gvar.h"
+#include "platform/adapter_discovery.h"
+#include "platform/debug_log.h"
+#include "platform/oid_request.h"
+#include "platform/registry_utils.h"
+#include "platform/system_info.h"
+
+namespace {
+const char kCountryWirelessMode[] = "CountryWirelessMode";
+// The 5 GHz band is allowed when the top nibble of "CountryWirelessMode" is 1.
+bool AllowsABand(DWORD countryWirelessMode) { return (countryWirelessMode >> 28) == 0x1; }
+
+// Operations whose base belongs to work not done yet fail visibly, never
+// pretend to succeed.
+void NotAvailable(LPCSTR operation) {
+    DebugPrint("[Korvane] SoftAP::%s(): not available in this build\n", operation);
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+}
+}  // namespace
+
+SoftAP::SoftAP(CRegistryClient *registryClient) : m_pRegistryClient(registryClient) {
+    DebugPrint("[Korvane] --> SoftAP::SoftAP()\n");
+    std::memset(&m_Adapter, 0, sizeof(m_Adapter));
+    DebugPrint("[Korvane] <-- SoftAP::SoftAP()\n");
+}
+
+SoftAP::~SoftAP() = default;
+
+LONG SoftAP::AdapterSelect(const AdapterRecord *record, LONG, LONG) {
+    if (!record) return 0;
+    std::memcpy(&m_Adapter, record, sizeof(m_Adapter));
+    return 1;
+}
+
+LONG SoftAP::DeInit() { return 1; }
+
+LONG SoftAP::OIDQueryInfo(ULONG oid, PVOID buffer, ULONG length, PULONG bytesReturned) {
+    return ::OIDQueryInfo(m_Adapter.szDevicePath, oid, buffer, length, bytesReturned);
+}
+
+LONG SoftAP::OIDSetInfo(ULONG oid, PVOID buffer, ULONG length) {
+    return ::OIDSetInfo(m_Adapter.szDevicePath, oid, buffer, length);
+}
+
+LONG SoftAP::TestAModeSupport() {
+    // A count followed by room for four network types.
+    DWORD types[5] = {};
+    ULONG returned = 0;
+    if (!OIDQueryInfo(OID_802_11_NETWORK_TYPES_SUPPORTED, types, sizeof(types), &returned)) return 0;
+    DWORD count = types[0] < 4 ? types[0] : 4;
+    bool ofdm5 = false;
+    for (DWORD i = 0; i < count; ++i)
+        if (types[1 + i] == Ndis802_11OFDM5) ofdm5 = true;
+    if (!ofdm5) return 0;
+    DWORD countryWirelessMode = 0;
+    if (!GetCountryWirelessModeInfoFromReg(&countryWirelessMode)) return 1;
+    return AllowsABand(countryWirelessMode) ? 1 : 0;
+}
+
+LONG SoftAP::Is80211aSupport() {
+    DebugPrint("[Korvane] --> SoftAP::Is80211aSupport()\n");
+    LONG answer = TestAModeSupport();
+    DebugPrint("[Korvane] <-- SoftAP::Is80211aSupport(): %d\n", answer);
+    DebugPrint("[Korvane] <-- SoftAP::Is80211aSupport()\n");
+    return answer;
+}
+
+LONG SoftAP::QueryOPMode() { return 0; }
+LONG SoftAP::SetOPMode(LONG) { return 0; }
+LONG SoftAP::ResetStatisticsCounter() { return 0; }
+LONG SoftAP::QueryMacTableNOT_11N(PVOID) { return 0; }
+LONG SoftAP::QueryMacTable(PVOID) { return 0; }
+void SoftAP::Set80211ACL(PVOID) {}
+LONG SoftAP::Query80211CONFIGURATION(NDIS_802_11_CONFIGURATION *) { return 0; }
+
+LONG SoftAP::QueryApWLANStatus(ApWLANStatus *) {
+    NotAvailable("QueryApWLANStatus");
+    return 0;
+}
+
+LONG SoftAP::QuerySTAConfig(PVOID) { return 0; }
+
+LONG SoftAP::ReadConfigData(pApConfigData *) {
+    NotAvailable("ReadConfigData");
+    return 0;
+}
+
+void SoftAP::WriteandSetConfigData(pApConfigData, ApOidRecords) { NotAvailable("WriteandSetConfigData"); }
+
+void SoftAP::SetConfigData(pApConfigData *, ApOidRecords *) { NotAvailable("SetConfigData"); }
+
+// 5 is what Windows 2000/XP, which have no WLAN profiles, answer.
+LONG SoftAP::DeleteVistaWindowsProfile() { return 5; }
+void SoftAP::SetVistaWindowsProfile(LPCSTR, LONG) {}
+LONG SoftAP::QuerySignalStrength(LONG *) { return 0; }
+LONG SoftAP::QueryEventTable(PVOID) { return 0; }
+LONG SoftAP::QueryAIRONETIP(PVOID) { return 0; }
+LONG SoftAP::QueryHWReg(QN_HARDWARE_REGISTER *) { return 0; }
+LONG SoftAP::SetHWReg(QN_HARDWARE_REGISTER *) { return 0; }
+LONG SoftAP::QueryRxAgcVgcTuning(DWORD *) { return 0; }
+LONG SoftAP::SetRxAgcVgcTuning(DWORD *) { return 0; }
+LONG SoftAP::SetGENMICERROR() { return 0; }
+LONG SoftAP::SetIMMEBA(ImmeBARecord) { return 0; }
+LONG SoftAP::QueryBACap(BACapRecord *) { return 0; }
+LONG SoftAP::SetBACap(BACapRecord) { return 0; }
+LONG SoftAP::QueryBATable(PVOID) { return 0; }
+
+LONG SoftAP::GetAPDefault(pApConfigData *) {
+    NotAvailable("GetAPDefault");
+    return 0;
+}
+
+LONG SoftAP::QuerySWRadioState(LONG *, LONG *) { return 0; }
+LONG SoftAP::SetSWRadioState(LONG) { return 0; }
+LONG SoftAP::ReadExtAPConfig(ExtAPConfigData *, LPCSTR) { return 0; }
+// The setup reports a Win32-style code (0 is success); a system without the
+// hosted network must not report success for a setup that never ran.
+DWORD SoftAP::HostedNetworkSetup(ExtAPConfigData, LPCSTR) { return ERROR_NOT_SUPPORTED; }
+LONG SoftAP::CheckAllowBW40ForBand(DWORD *) { return 0; }
+LONG SoftAP::WriteExtAPConfig(ExtAPConfigData, LPCSTR) { return 0; }
+LONG SoftAP::WlanDeleteAllQuentaWindowsProfiles() { return 0; }
+
+void SoftAP::GetDriverKeyPath(LPSTR out) const {
+    char root[kClassKeyRootSize] = {};
+    GetClassKeyRoot(root);
+    // Both parts are bounded (root and a record field); cut rather than
+    // overrun when a record carries an unterminated instance name.
+    lstrcpynA(out, root, kDriverKeyPathSize);
+    char instance[sizeof(m_Adapter.szDriverInstance) + 1] = {};
+    std::memcpy(instance, m_Adapter.szDriverInstance, sizeof(m_Adapter.szDriverInstance));
+    int used = lstrlenA(out);
+    lstrcpynA(out + used, instance, static_cast<int>(kDriverKeyPathSize) - used);
+}
+
+LONG SoftAP::GetCountryWirelessModeInfoFromReg(DWORD *value) {
+    DebugPrint("[Korvane] --> SoftAP::GetCountryWirelessModeInfoFromReg()\n");
+    char keyPath[kDriverKeyPathSize] = {};
+    GetDriverKeyPath(keyPath);
+    BYTE data[256] = {};
+    DWORD type = 0;
+    DWORD length = sizeof(data);
+    if (QuGetRegValue(HKEY_LOCAL_MACHINE, keyPath, kCountryWirelessMode, &type, data, &length) != REGUTIL_OK) {
+        DebugPrint("[QC][Telm] <-- SoftAP::GetCountryWirelessModeInfoFromReg() Failed\n");
+        return 0;
+    }
+    if (value) std::memcpy(value, data, sizeof(*value));
+    DebugPrint("[Korvane] <-- SoftAP::GetCountryWirelessModeInfoFromReg() Successfully\n");
+    return 1;
+}
+
+LONG SoftAP::Is80211nSupport() {
+    DebugPrint("[Korvane] --> SoftAP::Is80211nSupport()\n");
+    if (gVar.nOSCode < WINOS_2000_PRO) {
+        DebugPrint("[Korvane] SoftAP::Is80211nSupport(): WinOS < WIN2000\n");
+        DebugPrint("[Korvane] <-- SoftAP::Is80211nSupport()\n");
+        return 0;
+    }
+    LONG result = 0;
+    LONG model = m_Adapter.nModelIndex;
+    bool nFamily = model == MODEL_QN1300 || model == MODEL_QN1310 || model == MODEL_QN1400 || model == MODEL_QN1410;
+    DWORD countryWirelessMode = 0;
+    if (nFamily && GetCountryWirelessModeInfoFromReg(&countryWirelessMode)) {
+        bool high = ((countryWirelessMode >> 24) & 0xF) == 1;
+        bool low = ((countryWirelessMode >> 8) & 0xF) == 1;
+        result = (high || low) ? 1 : 0;
+    }
+    DebugPrint("[Korvane] SoftAP::Is80211nSupport(): %d\n", result);
+    DebugPrint("[Korvane] <-- SoftAP::Is80211nSupport()\n");
+    return result;
+}
+
+LONG SoftAP::GetCompensativeWirelessMode(LONG *mode) {
+    DebugPrint("[Korvane] --> SoftAP::GetCompensativeWirelessMode()\n");
+    if (!mode) {
+        DebugPrint("[Korvane] SoftAP::GetCompensativeWirelessMode(): no mode given\n");
+        return 0;
+    }
+    // Both tests run on every call, the A band first.
+    LONG a = Is80211aSupport();
+    LONG n = Is80211nSupport();
+    {
+        LONG requested = *mode;
+        LONG reduced;
+        if (requested == WMODE_BG) reduced = WMODE_BG;
+        else if (requested == WMODE_A) reduced = a ? WMODE_A : WMODE_BG;
+        else if (requested == WMODE_AN) reduced = a ? (n ? WMODE_AN : WMODE_A) : (n ? WMODE_BGN : WMODE_BG);
+        else reduced = n ? WMODE_BGN : WMODE_BG;
+        *mode = reduced;
+        DebugPrint("[Korvane] SoftAP::GetCompensativeWirelessMode(): QNPhyMode = %d\n", reduced);
+    }
+    DebugPrint("[Korvane] <-- SoftAP::GetCompensativeWirelessMode()\n");
+    return 1;
+}

@@ -1,0 +1,105 @@
+// The access-point object: one per process, created by KOVA_Initial as the
+// class of the running Windows generation. The base holds the selected
+// adapter, the two OID primitives every other operation goes through, and
+// the logic that is the same on every generation; each operation whose
+// driver request differs between generations answers "not supported" here
+// (0, or no effect) and is replaced by SoftAP_XP or SoftAP_Vista.
+//
+// The virtual operations are declared in one fixed order; later work on
+// configuration, status and defaults fills in base operations or overrides
+// them, never reorders them.
+#pragma once
+#include <windows.h>
+
+#include "platform/adapter_record.h"
+#include "platform/ndis_oids.h"
+#include "softap/softap_records.h"
+
+class CRegistryClient;
+
+class SoftAP {
+public:
+    explicit SoftAP(CRegistryClient *registryClient);
+    virtual ~SoftAP();
+    SoftAP(const SoftAP &) = delete;
+    SoftAP &operator=(const SoftAP &) = delete;
+
+    // Takes a copy of the selected adapter record (1300 bytes); the two
+    // reserved arguments are not used.
+    virtual LONG AdapterSelect(const AdapterRecord *record, LONG reserved1, LONG reserved2);
+    virtual LONG DeInit();
+    // The driver requests on the object's adapter: every other operation
+    // reaches the driver only through these two.
+    virtual LONG OIDQueryInfo(ULONG oid, PVOID buffer, ULONG length, PULONG bytesReturned);
+    virtual LONG OIDSetInfo(ULONG oid, PVOID buffer, ULONG length);
+    virtual LONG Is80211aSupport();
+    virtual LONG QueryOPMode();
+    virtual LONG SetOPMode(LONG mode);
+    virtual LONG ResetStatisticsCounter();
+    virtual LONG QueryMacTableNOT_11N(PVOID table);   // kMacTableSizeNot11n bytes
+    virtual LONG QueryMacTable(PVOID table);          // kMacTableSize bytes
+    virtual void Set80211ACL(PVOID list);             // kAccessControlListSize bytes
+    virtual LONG Query80211CONFIGURATION(NDIS_802_11_CONFIGURATION *configuration);
+    virtual LONG QueryApWLANStatus(ApWLANStatus *status);
+    virtual LONG QuerySTAConfig(PVOID configuration);  // kStationConfigSize bytes
+    virtual LONG ReadConfigData(pApConfigData *config);
+    virtual void WriteandSetConfigData(pApConfigData config, ApOidRecords records);
+    virtual void SetConfigData(pApConfigData *config, ApOidRecords *records);
+    virtual LONG DeleteVistaWindowsProfile();
+    virtual void SetVistaWindowsProfile(LPCSTR ssid, LONG length);
+    virtual LONG QuerySignalStrength(LONG *rssi);
+    virtual LONG QueryEventTable(PVOID table);        // kEventTableSize bytes
+    virtual LONG QueryAIRONETIP(PVOID info);          // kAironetIpInfoSize bytes
+    virtual LONG QueryHWReg(QN_HARDWARE_REGISTER *reg);
+    virtual LONG SetHWReg(QN_HARDWARE_REGISTER *reg);
+    virtual LONG QueryRxAgcVgcTuning(DWORD *value);
+    virtual LONG SetRxAgcVgcTuning(DWORD *value);
+    virtual LONG SetGENMICERROR();
+    virtual LONG SetIMMEBA(ImmeBARecord record);
+    virtual LONG QueryBACap(BACapRecord *capability);
+    virtual LONG SetBACap(BACapRecord record);
+    virtual LONG QueryBATable(PVOID table);           // kBaTableSize bytes
+    virtual LONG GetAPDefault(pApConfigData *config);
+    virtual LONG QuerySWRadioState(LONG *swOn, LONG *hwOn);
+    virtual LONG SetSWRadioState(LONG on);
+    virtual LONG ReadExtAPConfig(ExtAPConfigData *config, LPCSTR driverInstance);
+    virtual DWORD HostedNetworkSetup(ExtAPConfigData config, LPCSTR hardwareIdPattern);
+    virtual LONG CheckAllowBW40ForBand(DWORD *bandFlags);
+    virtual LONG WriteExtAPConfig(ExtAPConfigData config, LPCSTR driverInstance);
+    virtual LONG WlanDeleteAllQuentaWindowsProfiles();
+
+    // 1 when the chip family and "CountryWirelessMode" allow 802.11n.
+    LONG Is80211nSupport();
+    // Replaces *mode by the nearest wireless mode the adapter supports;
+    // always 1.
+    LONG GetCompensativeWirelessMode(LONG *mode);
+    // "CountryWirelessMode" of the driver key: 1 when it was read.
+    LONG GetCountryWirelessModeInfoFromReg(DWORD *value);
+
+    const AdapterRecord &Adapter() const { return m_Adapter; }
+
+protected:
+    // The 802.11a test shared by the base and the XP object; the caller
+    // writes its own entry and exit lines around it.
+    LONG TestAModeSupport();
+    // The adapter's driver key under HKEY_LOCAL_MACHINE, with no trailing
+    // backslash; out holds kDriverKeyPathSize bytes.
+    void GetDriverKeyPath(LPSTR out) const;
+    static constexpr DWORD kDriverKeyPathSize = 256;
+
+    AdapterRecord m_Adapter;
+    CRegistryClient *m_pRegistryClient;
+    LONG m_nFirstSample = 1;
+    DWORD m_dwPrevTxBytes = 0;
+    DWORD m_dwPrevRxBytes = 0;
+    DWORD m_dwPrevLinkQuality = 0;
+    DWORD m_dwPrevSignalQuality = 0;
+};
+
+// Wireless modes of the configuration record that the reduction knows.
+enum WirelessMode : LONG {
+    WMODE_BG = 0,     // 2.4 GHz 802.11b/g
+    WMODE_A = 2,      // 5 GHz 802.11a
+    WMODE_AN = 8,     // 5 GHz 802.11a/n
+    WMODE_BGN = 9,    // 2.4 GHz 802.11b/g/n
+};
