@@ -75,6 +75,7 @@ endif()
 # Example caller.
 add_executable(kovademo tools/kovademo/main.cpp)
 target_link_libraries(kovademo PRIVATE kvsim_testing ${CMAKE_DL_LIBS})
+target_include_directories(kovademo PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(kovademo PRIVATE KORVANE_LIBRARY_PATH="$<TARGET_FILE:Korvane>"
     KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")
 add_dependencies(kovademo Korvane)

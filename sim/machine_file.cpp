@@ -344,7 +344,7 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
 std::unique_ptr<Machine> machineFromEnvironment(std::string &error) {
     const char *path = std::getenv("KORVANE_MACHINE");
     if (path && *path) return loadMachineFile(path, error);
-    return std::make_unique<Machine>();
+    return makeDefaultMachine();
 }
 
 }  // namespace sim

@@ -15,6 +15,14 @@ namespace {
 
 typedef LONG(__cdecl *NoArgs)();
 typedef LONG(__cdecl *PathArg)(LPCSTR);
+typedef LONG(__cdecl *DwordArg)(DWORD);
+typedef LONG(__cdecl *StrToIP)(LPCSTR, BYTE *);
+typedef LONG(__cdecl *IPToStr)(const BYTE *, LPSTR);
+typedef LONG(__cdecl *Initial)(LPCSTR, HWND);
+typedef LONG(__cdecl *OidQuery)(DWORD, LPVOID, DWORD, LPDWORD);
+typedef LONG(__cdecl *DwordOut)(LPDWORD);
+typedef void(__cdecl *PointerNoResult)(LPVOID);
+typedef void(__cdecl *NoResult)();
 
 int g_passed = 0, g_failed = 0;
 
@@ -135,6 +143,68 @@ int main(int argc, char **argv) {
     if (auto detectMore = lookUp<NoArgs>(dll, "KOVA_DetectMoreThanOneProcess")) {
         LONG answer = detectMore();
         check(answer == 0, "KOVA_DetectMoreThanOneProcess", "got " + number(answer) + " with no Velmar.exe running");
+    }
+
+    // Conversions need no adapter.
+    if (auto toChannel = lookUp<DwordArg>(dll, "KOVA_FrequencyToChannel")) {
+        check(toChannel(2412000) == 1, "KOVA_FrequencyToChannel 2412000", "got " + number(toChannel(2412000)));
+        check(toChannel(5180000) == 36, "KOVA_FrequencyToChannel 5180000", "got " + number(toChannel(5180000)));
+    }
+    if (auto toFrequency = lookUp<DwordArg>(dll, "KOVA_ChannelToFrequency")) {
+        check(toFrequency(11) == 2462000, "KOVA_ChannelToFrequency 11", "got " + number(toFrequency(11)));
+        check(toFrequency(14) == 2484000, "KOVA_ChannelToFrequency 14", "got " + number(toFrequency(14)));
+    }
+    if (auto strToIP = lookUp<StrToIP>(dll, "KOVA_StrToIPData")) {
+        BYTE a[4] = {0, 0, 0, 0};
+        LONG r = strToIP("192.168.123.254", a);
+        check(r == 1 && a[0] == 192 && a[1] == 168 && a[2] == 123 && a[3] == 254, "KOVA_StrToIPData",
+              "got " + number(r) + " " + number(a[0]) + "." + number(a[1]) + "." + number(a[2]) + "." + number(a[3]));
+        check(strToIP("192.168.1", a) == -1, "KOVA_StrToIPData refuses a short address", "");
+    }
+    if (auto ipToStr = lookUp<IPToStr>(dll, "KOVA_IPDataToStr")) {
+        const BYTE a[4] = {255, 255, 255, 255};
+        char text[32];
+        std::memset(text, '#', sizeof text);
+        ipToStr(a, text);
+        check(std::strcmp(text, "255.255.255.255") == 0 && text[16] == '#', "KOVA_IPDataToStr",
+              std::string(text, strnlen(text, 16)));
+    }
+
+    // Before KOVA_Initial every guarded export answers "not initialised".
+    if (auto oidQuery = lookUp<OidQuery>(dll, "KOVA_OIDQueryInfo")) {
+        DWORD value = 0, count = 0;
+        LONG r = oidQuery(0x0D710181, &value, sizeof value, &count);
+        check(r == -2, "KOVA_OIDQueryInfo before KOVA_Initial", "got " + number(r));
+    }
+    if (auto queryOpMode = lookUp<NoArgs>(dll, "KOVA_QueryOPMode")) {
+        LONG r = queryOpMode();
+        check(r == 0, "KOVA_QueryOPMode before KOVA_Initial", "got " + number(r));
+    }
+    if (auto firmware = lookUp<DwordOut>(dll, "KOVA_GetFirmwareVer")) {
+        DWORD version = 0;
+        LONG r = firmware(&version);
+        check(r == 0, "KOVA_GetFirmwareVer before KOVA_Initial", "got " + number(r));
+    }
+    if (auto setAcl = lookUp<PointerNoResult>(dll, "KOVA_Set80211ACL")) {
+        BYTE list[264];
+        std::memset(list, 0, sizeof list);
+        setAcl(list);
+        check(true, "KOVA_Set80211ACL before KOVA_Initial", "returned without effect");
+    }
+    if (auto initial = lookUp<Initial>(dll, "KOVA_Initial")) {
+        const char *refused[] = {"", "kovaap", "KOVA"};
+        for (const char *tag : refused) {
+            LONG r = initial(tag, nullptr);
+            check(r == -1, "KOVA_Initial refuses a wrong tag", std::string("'") + tag + "' gave " + number(r));
+        }
+        LONG r = initial(nullptr, nullptr);
+        check(r == -1, "KOVA_Initial refuses no tag", "got " + number(r));
+        // A text that begins with the tag is the caller's. No Tirsel.dll lies
+        // beside this program, so the DHCP server library cannot load.
+        std::string longer = std::string(KORVANE_CALLER_TAG) + "-utility";
+        r = initial(longer.c_str(), nullptr);
+        check(r == 1 || r == -107, "KOVA_Initial accepts the tag with more text", "got " + number(r));
+        if (auto deInitial = lookUp<NoResult>(dll, "KOVA_DeInitial")) deInitial();
     }
 
     if (defPath) {
