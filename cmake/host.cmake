@@ -45,7 +45,7 @@ file(GLOB KV_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS tests/support/*.cpp)
 add_library(kv_test_support STATIC ${KV_TEST_SUPPORT_SOURCES})
 target_link_libraries(kv_test_support PUBLIC kvsim_testing GTest::gtest ${CMAKE_DL_LIBS})
 target_compile_definitions(kv_test_support PUBLIC KORVANE_LIBRARY_PATH="$<TARGET_FILE:Korvane>"
-    KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")
+    KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}" KORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(kv_test_support Korvane)
 
 function(korvane_test_suite name)

@@ -264,6 +264,12 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
         }
         std::string text = trim(raw);
         if (text.empty() || text[0] == ';' || text[0] == '#') continue;
+        // A ';' after a blank starts a comment at the end of the line.
+        for (size_t at = text.find(';'); at != std::string::npos; at = text.find(';', at + 1))
+            if (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\t')) {
+                text = trim(text.substr(0, at));
+                break;
+            }
         if (text[0] == '[') {
             flushFile();
             if (text.back() != ']') {

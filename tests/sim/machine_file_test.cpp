@@ -92,6 +92,29 @@ TEST(MachineFile, FaultsNameTheLine) {
     }
 }
 
+TEST(MachineFile, ShippedExamplesLoad) {
+    int count = 0;
+    for (auto &entry : std::filesystem::directory_iterator(std::string(KORVANE_SOURCE_DIR) + "/tools/machines")) {
+        if (entry.path().extension() != ".ini") continue;
+        SCOPED_TRACE(entry.path().string());
+        std::string error;
+        auto m = sim::loadMachineFile(entry.path().string(), error);
+        EXPECT_TRUE(m) << error;
+        if (m) EXPECT_EQ(m->adapters.size(), 1u);
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+}
+
+TEST(MachineFile, CommentsAtTheEndOfALine) {
+    std::string path = writeTemp("[System]   ; the version\nVersion=5.1.2600 ; XP\nCSDVersion=Service Pack 3;kept\n");
+    std::string error;
+    auto m = sim::loadMachineFile(path, error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->os.minor, 1u);
+    EXPECT_EQ(m->os.csdVersion, "Service Pack 3;kept");
+}
+
 TEST(MachineFile, MissingFile) {
     std::string error;
     EXPECT_FALSE(sim::loadMachineFile("/nonexistent/machine.ini", error));
