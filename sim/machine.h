@@ -22,6 +22,8 @@
 
 namespace sim {
 
+class TirselDll;  // sim/tirsel.h
+
 struct OsIdentity {
     DWORD major = 6;
     DWORD minor = 1;
@@ -158,6 +160,11 @@ public:
     std::recursive_mutex mutex;
     // Machine time in milliseconds: Sleep advances it, GetTickCount reads it.
     std::atomic<DWORD> tickCount{100000};
+    // Run by Sleep on the sleeping thread, after the clock has advanced and
+    // without the machine's lock: what happens on the machine meanwhile.
+    std::vector<std::function<void(DWORD ms)>> sleepHooks;
+    // Tirsel.dll's behaviour once sim/tirsel.h has installed it.
+    std::shared_ptr<TirselDll> tirsel;
 
 private:
     DWORD nextPid_ = 1000;

@@ -4,12 +4,11 @@
 #include <optional>
 
 #include "machine.h"
+#include "netconfig.h"
 
 namespace sim {
 
 namespace {
-
-const char kTcpipInterfaces[] = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\";
 
 // Reads the arguments of a request buffer, never past its end.
 class RequestReader {
@@ -174,7 +173,7 @@ LONG RegistryService::apply(Machine &machine, const BYTE *buffer, DWORD length) 
         Registry::copyTree(*source, *target);
         return ERROR_SUCCESS;
     }
-    case 8: {  // network configuration: the adapter's TCP/IP parameters
+    case 8: {  // network configuration of the connection of that name
         std::optional<std::string> args[5];
         for (auto &a : args) a = in.text();
         for (auto &a : args)
@@ -183,24 +182,66 @@ LONG RegistryService::apply(Machine &machine, const BYTE *buffer, DWORD length) 
         for (auto &a : machine.adapters)
             if (equalNoCase(a->connectionName, *args[0])) adapter = a.get();
         if (!adapter) return ERROR_NOT_FOUND;
-        std::string key = kTcpipInterfaces + adapter->netCfgInstanceId;
-        bool dhcp = *args[4] == "1";
-        reg.setDword(key, "EnableDHCP", dhcp ? 1 : 0);
-        if (!dhcp) {
-            auto multi = [](const std::string &text) {
-                std::vector<BYTE> data(text.begin(), text.end());
-                data.push_back(0);
-                data.push_back(0);
-                return data;
-            };
-            reg.setBinary(key, "IPAddress", multi(*args[1]), REG_MULTI_SZ);
-            reg.setBinary(key, "SubnetMask", multi(*args[2]), REG_MULTI_SZ);
-            reg.setBinary(key, "DefaultGateway", multi(*args[3]), REG_MULTI_SZ);
-        }
+        configure(machine, *adapter, *args[4] == "1", *args[1], *args[2], *args[3]);
         return ERROR_SUCCESS;
     }
     default: return ERROR_INVALID_FUNCTION;
     }
+}
+
+void RegistryService::configure(Machine &machine, Adapter &adapter, bool dhcp, const std::string &ip,
+                                const std::string &mask, const std::string &gateway) {
+    auto fieldsOf = [](const Adapter &a) {
+        return IpFields{a.dhcpEnabled, a.ipAddress, a.subnetMask, a.gateway, a.dhcpServer, a.nameServers};
+    };
+    IpFields next;
+    if (dhcp) {
+        // Back on DHCP the adapter gets the lease it had before, or keeps
+        // what it has.
+        auto lease = leases_.find(&adapter);
+        next = lease != leases_.end() ? lease->second : fieldsOf(adapter);
+        next.dhcpEnabled = true;
+        if (lease != leases_.end()) leases_.erase(lease);
+    } else {
+        if (adapter.dhcpEnabled) leases_[&adapter] = fieldsOf(adapter);
+        next.dhcpEnabled = false;
+        next.ipAddress = ip;
+        next.subnetMask = mask;
+        next.gateway = gateway == "0.0.0.0" ? std::string() : gateway;
+    }
+    Adapter configured = adapter;
+    configured.dhcpEnabled = next.dhcpEnabled;
+    configured.ipAddress = next.ipAddress;
+    configured.subnetMask = next.subnetMask;
+    configured.gateway = next.gateway;
+    configured.dhcpServer = next.dhcpServer;
+    configured.nameServers = next.nameServers;
+    writeTcpipInterface(machine, configured);
+
+    // A newer request replaces one still on its way.
+    std::erase_if(pending_, [&](const PendingAddress &p) { return p.adapter == &adapter; });
+    pending_.push_back({&adapter, next, machine.tickCount.load()});
+    if (!settleHookInstalled_) {
+        settleHookInstalled_ = true;
+        machine.sleepHooks.push_back([this, &machine](DWORD) { settle(machine); });
+    }
+    settle(machine);
+}
+
+void RegistryService::settle(Machine &machine) {
+    std::lock_guard<std::recursive_mutex> lock(machine.mutex);
+    const DWORD now = machine.tickCount.load();
+    std::erase_if(pending_, [&](const PendingAddress &p) {
+        if (now - p.since < addressDelayMs) return false;
+        Adapter &a = *p.adapter;
+        a.dhcpEnabled = p.fields.dhcpEnabled;
+        a.ipAddress = p.fields.ipAddress;
+        a.subnetMask = p.fields.subnetMask;
+        a.gateway = p.fields.gateway;
+        a.dhcpServer = p.fields.dhcpServer;
+        a.nameServers = p.fields.nameServers;
+        return true;
+    });
 }
 
 }  // namespace sim

@@ -12,12 +12,14 @@
 #pragma once
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 namespace sim {
 
 class Machine;
+struct Adapter;
 
 struct RegistryServiceCall {
     int procedure = 0;         // 1 (state query) or 9 (request buffer)
@@ -54,11 +56,33 @@ public:
     // WOW64 view, as the 32-bit library does.
     bool sees32BitView = true;
     LONG readyState = 1;  // the answer to procedure 1
+    // Request 8 rewrites the connection's TCP/IP interface key at once; the
+    // adapter itself (what GetAdaptersInfo reports) takes on the new address
+    // only once the machine's clock has advanced this many milliseconds, as
+    // Windows takes a moment to apply it. Sleep advances the clock.
+    DWORD addressDelayMs = 0;
     std::vector<RegistryServiceCall> calls;
     std::vector<RegistryServiceCall> impostorCalls;
 
 private:
+    // The part of an adapter's IPv4 configuration that request 8 changes.
+    struct IpFields {
+        bool dhcpEnabled = true;
+        std::string ipAddress, subnetMask, gateway, dhcpServer;
+        std::vector<std::string> nameServers;
+    };
+    struct PendingAddress {
+        Adapter *adapter;
+        IpFields fields;
+        DWORD since;  // machine tick of the request
+    };
     LONG apply(Machine &machine, const BYTE *buffer, DWORD length);
+    void configure(Machine &machine, Adapter &adapter, bool dhcp, const std::string &ip, const std::string &mask,
+                   const std::string &gateway);
+    void settle(Machine &machine);
+    std::map<const Adapter *, IpFields> leases_;  // the DHCP lease a static address replaced
+    std::vector<PendingAddress> pending_;
+    bool settleHookInstalled_ = false;
 };
 
 }  // namespace sim

@@ -94,7 +94,7 @@ LONG SoftAP::ReadConfigData(pApConfigData *) {
 
 void SoftAP::WriteandSetConfigData(pApConfigData, ApOidRecords) { NotAvailable("WriteandSetConfigData"); }
 
-void SoftAP::SetConfigData(pApConfigData *, ApOidRecords *) { NotAvailable("SetConfigData"); }
+// SetConfigData: softap/set_config.cpp.
 
 // 5 is what Windows 2000/XP, which have no WLAN profiles, answer.
 LONG SoftAP::DeleteVistaWindowsProfile() { return 5; }

@@ -16,6 +16,7 @@
 #include "softap/softap_records.h"
 
 class CRegistryClient;
+struct KeyLogNames;  // softap/security_keys.h
 
 class SoftAP {
 public:
@@ -77,6 +78,43 @@ public:
     LONG GetCountryWirelessModeInfoFromReg(DWORD *value);
 
     const AdapterRecord &Adapter() const { return m_Adapter; }
+
+    // ---- authentication, ciphers and keys (security_keys.cpp; see
+    // softap/security_keys.h). The maps choose the numbering by the OS code
+    // of the moment.
+    static DWORD AuthModeToDriver(LONG recordCode);
+    static LONG AuthModeFromDriver(DWORD driverCode);
+    static DWORD EncryptionToDriver(LONG recordCode);
+    static LONG EncryptionFromDriver(DWORD driverCode);
+    // 1 when the driver answered; *mode is the record code (open when not).
+    LONG QueryAuthMode(LONG *mode);
+    // The QuGetRegValue result of reading the stored mode from "ApDefault";
+    // *mode is changed only on 1.
+    LONG ReadAuthMode(LONG *mode);
+    // Fills a zeroed key record of capacity bytes from a 64-byte key field,
+    // read up to its terminator or its end (type 0 hexadecimal digits, else
+    // characters), for key number 1 to 4. 1 when built; 0 for an empty
+    // text, a key number outside 1 to 4 or a key that does not fit (the
+    // record is then left as it was).
+    static LONG BuildWepKey(NDIS_802_11_KEY *key, DWORD capacity, const CHAR *keyText, LONG keyType, LONG keyNumber,
+                            LONG defaultKeyNumber);
+    // Installs the pre-shared key (0 when it was refused or not accepted).
+    LONG InstallPskKey(const dataDlgAuthSecu &security, const BYTE *ssid, DWORD ssidLength,
+                       const KeyLogNames &log);
+    // Adds or removes each of the four WEP keys.
+    void InstallWepKeys(const dataDlgAuthSecu &security, const KeyLogNames &log);
+    // The pre-shared and WEP keys of the sub-record, nothing else.
+    void SetAuthSecuKey(const dataDlgAuthSecu *security, const BYTE *ssid, LONG ssidLength);
+
+    // ---- country regions and channels (country_region.cpp; see
+    // softap/country_region.h).
+    LONG QueryCountryRegion(DWORD *word, LONG *aSettable, LONG *bgSettable);
+    void GetCountryChannel(BYTE *list5, BYTE *list24, LONG *count24, LONG *count5, LONG region24, LONG region5);
+    LONG GetSelfDefCtryRegnChns(LONG *selfDef24, BYTE *list24, LONG *count24, LONG *selfDef5, BYTE *list5,
+                                LONG *count5);
+    static LONG FilterSelfDefChns(BYTE *out, LONG capacity, LONG *outCount, const BYTE *src, LONG srcCount);
+    LONG CheckIEEE80211H();
+    LONG CheckAllowBW40InBGBand();
 
 protected:
     // The 802.11a test shared by the base and the XP object; the caller

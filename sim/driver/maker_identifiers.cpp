@@ -6,6 +6,7 @@
 // 0x0DF1nnnn; Vista queries 0xFF0Cnnnn or 0xFF71nnnn and sets 0xFF8Cnnnn;
 // published identifiers as published, their sets with the set mark.
 #include <cstring>
+#include <string>
 
 #include "replacement_driver.h"
 
@@ -58,11 +59,64 @@ Bytes ssid(const char *text) {
     return b;
 }
 
+// QN_802_11_AP_CONFIG with every option off and the station age-out time.
+Bytes apOptions(WORD ageoutSeconds) {
+    Bytes b = zeros(32);
+    std::memcpy(b.data() + 24, &ageoutSeconds, 2);
+    return b;
+}
+
 Bytes networkTypes() {
     // Count 3: DS, OFDM 2.4 GHz, OFDM 5 GHz (an a/b/g/n adapter).
     Bytes b = zeros(20);
     const DWORD v[] = {3, 1, 3, 2};
     std::memcpy(b.data(), v, sizeof v);
+    return b;
+}
+
+// Keys. An NDIS_802_11_KEY of 32 key bytes is the pairwise master key
+// ("pairwiseKey"); one of 5 or 13 bytes is WEP key KeyIndex + 1
+// ("wepKey1" to "wepKey4"), and bit 31 of KeyIndex makes it the transmit key
+// ("wepTransmitKey", zero-based). A remove empties the WEP key. Records that
+// a miniport would refuse (Length short of the key, other key sizes, index
+// above 3) fail with NDIS_STATUS_INVALID_DATA.
+constexpr DWORD kInvalidKeyError = ERROR_INVALID_DATA;
+
+std::string wepKeyItem(DWORD index) { return "wepKey" + std::to_string(index + 1); }
+
+DWORD addKey(ReplacementDriver &d, Exchange &x) {
+    if (x.length < 32) return kShortSetBufferError;
+    DWORD length, index, keyLength;
+    std::memcpy(&length, x.buffer, 4);
+    std::memcpy(&index, x.buffer + 4, 4);
+    std::memcpy(&keyLength, x.buffer + 8, 4);
+    if (length > x.length || keyLength > length - 32) return kInvalidKeyError;
+    Bytes material(x.buffer + 32, x.buffer + 32 + keyLength);
+    DWORD slot = index & 0xFF;
+    if (keyLength == 32) {
+        d.setBytes("pairwiseKey", material);
+    } else if ((keyLength == 5 || keyLength == 13) && slot < 4) {
+        d.setBytes(wepKeyItem(slot), material);
+        if (index & 0x80000000) d.setDword("wepTransmitKey", slot);
+    } else {
+        return kInvalidKeyError;
+    }
+    return 0;
+}
+
+DWORD removeKey(ReplacementDriver &d, Exchange &x) {
+    if (x.length < 16) return kShortSetBufferError;
+    DWORD index;
+    std::memcpy(&index, x.buffer + 4, 4);
+    if ((index & 0xFF) > 3) return kInvalidKeyError;
+    d.setBytes(wepKeyItem(index & 0xFF), {});
+    return 0;
+}
+
+Bytes selfDefinedChannels(WORD bitmap24, DWORD bitmap5) {
+    Bytes b = zeros(6);
+    std::memcpy(b.data(), &bitmap24, 2);
+    std::memcpy(b.data() + 2, &bitmap5, 4);
     return b;
 }
 
@@ -76,6 +130,21 @@ void ReplacementDriver::installMakerIdentifiers() {
     define("networkTypesSupported", networkTypes()).queries({0x0D010203}).minLength(8);
     // OID_802_11_CONFIGURATION on 2000/XP, the proxy pair on Vista; channel 6.
     define("configuration", configuration(100, 2437000)).pair(0x0D010211, 0xFF0C003B);
+
+    // The settings a configuration is applied with. The Vista threshold
+    // sets also arrive as the marked standard numbers (0xFF81031F,
+    // 0xFF810322) and the preamble set as 0xFFF10101; the driver takes them.
+    define("phyMode", le32(0)).pair(0x0D71010C, 0xFF0C0002);
+    define("htPhyMode", zeros(12)).pair(0x0D71013B, 0xFF0C0028);
+    define("txPowerLevel", le32(100)).pair(0x0D710118, 0xFF0C0007);
+    define("desiredRates", {108, 96, 72, 48, 22, 11, 4, 2}).pair(0x0D010210, 0xFF0C0045);  // OID_802_11_DESIRED_RATES
+    define("preamble", le32(0)).queries({0x0D710101}).sets({0x0DF10101, 0xFFF10101});
+    define("rtsThreshold", le32(2347)).queries({0x0D01020A, 0xFF0C003C}).sets({0x0D81020A, 0xFF81031F, 0xFF8C003C});
+    define("fragThreshold", le32(2346)).queries({0x0D010209, 0xFF0C003D}).sets({0x0D810209, 0xFF810322, 0xFF8C003D});
+    define("apConfig", apOptions(300)).pair(0x0D71010F, 0xFF0C0040);
+    define("encryptionStatus", le32(1)).pair(0x0D01011B, 0xFF0C0036);  // OID_802_11_ENCRYPTION_STATUS
+    define("radiusData", zeros(72)).pair(0x0D710113, 0xFF0C003A);
+    define("wpaRekey", zeros(8)).pair(0x0D710114, 0xFF0C0041);
 
     // Probe, versions, hardware registers.
     define("eepromVersion", le32(0x0103)).queries({0x0D710119, 0xFF0C0004});
@@ -100,6 +169,21 @@ void ReplacementDriver::installMakerIdentifiers() {
     define("baTable", zeros(3076)).queries({0x0D710138, 0xFF0C0025});
     define("baCapability", zeros(8)).pair(0x0D710137, 0xFF0C0026);
     define("eepromBandwidth", le32(3)).queries({0x0D710165, 0xFF710165});
+
+    // Security: the authentication mode (OID_802_11_AUTHENTICATION_MODE on
+    // 2000/XP) and the keys (OID_802_11_ADD_KEY / OID_802_11_REMOVE_KEY).
+    define("authenticationMode", le32(0)).pair(0x0D010118, 0xFF0C0035);
+    define("addKey", {}).sets({0x0D81011D, 0xFF8C0038}).onSet(addKey);
+    define("removeKey", {}).sets({0x0D81011E, 0xFF8C0039}).onSet(removeKey);
+    define("pairwiseKey", {});
+    for (DWORD i = 0; i < 4; ++i) define(wepKeyItem(i), {});
+    define("wepTransmitKey", le32(0));
+
+    // Country regions: the word (bits 0-6 the 2.4 GHz code, bit 7 fixed by
+    // the adapter, bits 8-14 and 15 the same for 5 GHz) and the channel
+    // bitmaps of the self-defined region 30 (channels 1 to 13; 36 to 48).
+    define("countryRegion", le32(0x00000000)).pair(0x0D710107, 0xFF0C0003);
+    define("selfDefinedChannels", selfDefinedChannels(0x1FFF, 0x0000000F)).queries({0x0D7101BC, 0xFF7101BC});
 }
 
 }  // namespace sim::driver

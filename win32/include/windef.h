@@ -8,6 +8,7 @@
 #define WINAPI
 #define CALLBACK
 #define APIENTRY
+#define __cdecl  // the host's one C calling convention
 #define CONST const
 #define VOID void
 #define FAR

@@ -187,7 +187,16 @@ UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
     return static_cast<UINT>(dir.size());
 }
 
-VOID WINAPI Sleep(DWORD ms) { machine().tickCount += ms; }
+VOID WINAPI Sleep(DWORD ms) {
+    sim::Machine &m = machine();
+    m.tickCount += ms;
+    std::vector<std::function<void(DWORD)>> hooks;
+    {
+        auto lock = lockMachine();
+        hooks = m.sleepHooks;
+    }
+    for (auto &hook : hooks) hook(ms);
+}
 DWORD WINAPI GetTickCount(void) { return machine().tickCount.load(); }
 
 HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes) {

@@ -1,0 +1,170 @@
+// KOVA_SetConfigData on an XP machine with the maker's adapter: how many
+// driver requests (queries and sets) one call sends for a configuration
+// that differs from the driver's and for one it already holds, and the CPU
+// time of one call with logging off (DebugMode=0) and on (DebugMode=3).
+//
+// The exports are called as library code (korvane_static) after the
+// application object was built on the machine, as a load would build it.
+//
+//   bench_set_config_bench [calls]
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "api/exports_ap.h"
+#include "api/exports_config.h"
+#include "api/korvane_app.h"
+#include "driver/replacement_driver.h"
+#include "machine.h"
+#include "platform/adapter_discovery.h"
+#include "tests/softap/set_config_records.h"
+
+#ifndef KORVANE_CALLER_TAG
+#define KORVANE_CALLER_TAG "KOVAAP"
+#endif
+
+namespace {
+
+// Two open configurations that differ in every setting the call compares
+// with the driver's.
+pApConfigData variant(int which) {
+    pApConfigData c = kvtest::setconfig::openConfig();
+    if (which == 0) {
+        c.lFreq = 2462000;
+        c.nTXPreamble = 0;
+        c.nBeaconPeriod = 200;
+        c.nRtsThreshold = 2347;
+        c.nFragThreshold = 2346;
+        c.bTXBurst = 0;
+        c.nIdleTime = 300;
+    }
+    return c;
+}
+
+AdapterRecord recordOf(const sim::Adapter &a) {
+    AdapterRecord r{};
+    std::strncpy(r.szName, a.deviceDescription.c_str(), sizeof(r.szName) - 1);
+    std::strncpy(r.szDriverInstance, a.driverInstance.c_str(), sizeof(r.szDriverInstance) - 1);
+    std::strncpy(r.szDevicePath, a.devicePath().c_str(), sizeof(r.szDevicePath) - 1);
+    std::strncpy(r.szNetCfgInstanceId, a.netCfgInstanceId.c_str(), sizeof(r.szNetCfgInstanceId) - 1);
+    r.nModelIndex = 4;  // a chip family with 802.11n
+    return r;
+}
+
+struct Counts {
+    size_t queries = 0, sets = 0;
+    unsigned opens = 0;  // device opens, the guard's included
+};
+
+// The library loaded, initialised and the adapter selected on an XP machine
+// whose Korvane.ini has the given DebugMode.
+class Bench {
+public:
+    explicit Bench(int debugMode)
+        : adapter_(sim::driver::addMakerAdapter(machine_)), driver_(sim::driver::driverOf(adapter_)) {
+        machine_.setWindows(5, 1, 2600);
+        machine_.registry.setDword(adapter_.classKey(), "CountryWirelessMode", 0x11000000);
+        machine_.files.write(machine_.programDirectory() + "Korvane.ini",
+                             "[Settings]\r\nDebugMode=" + std::to_string(debugMode) + "\r\n");
+        machine_.modules.add(machine_.programDirectory() + "Tirsel.dll");
+        app_ = std::make_unique<CKorvaneApp>();
+        if (KOVA_Initial(KORVANE_CALLER_TAG, nullptr) != 1) std::fprintf(stderr, "KOVA_Initial failed\n");
+        AdapterRecord record = recordOf(adapter_);
+        if (KOVA_AdapterSelect(&record, 0, 0) != 1) std::fprintf(stderr, "KOVA_AdapterSelect failed\n");
+    }
+    ~Bench() {
+        KOVA_DeInitial();
+        ReleaseHwidTable();
+        app_.reset();
+    }
+
+    void call(pApConfigData config) {
+        ApOidRecords block{};
+        KOVA_SetConfigData(&config, &block);
+    }
+    Counts count(const pApConfigData &config) {
+        driver_.clearRequests();
+        unsigned opensBefore = driver_.opens();
+        call(config);
+        Counts c;
+        c.opens = driver_.opens() - opensBefore;
+        for (const auto &r : driver_.requests()) (r.set ? c.sets : c.queries)++;
+        return c;
+    }
+    // Process CPU seconds per call, the best of five runs (the least disturbed).
+    template <class Next> double secondsPerCall(int calls, Next &&next) {
+        double best = 0;
+        for (int run = 0; run < 5; ++run) {
+            double t = timeCalls(calls, next);
+            if (run == 0 || t < best) best = t;
+        }
+        return best;
+    }
+    template <class Next> double timeCalls(int calls, Next &&next) {
+        std::clock_t start = std::clock();
+        for (int i = 0; i < calls; ++i) {
+            call(next(i));
+            // The machine keeps every request and log line; keep that small.
+            if ((i & 63) == 63) {
+                driver_.clearRequests();
+                machine_.debug.clear();
+            }
+        }
+        return double(std::clock() - start) / CLOCKS_PER_SEC / calls;
+    }
+    // The lines a call writes that moves the driver from one configuration
+    // to another.
+    size_t logLines(const pApConfigData &from, const pApConfigData &to) {
+        call(from);
+        machine_.debug.clear();
+        call(to);
+        return machine_.debug.lines().size();
+    }
+
+private:
+    sim::Machine machine_;
+    sim::ScopedMachine scope_{machine_};
+    sim::Adapter &adapter_;
+    sim::driver::ReplacementDriver &driver_;
+    std::unique_ptr<CKorvaneApp> app_;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    int calls = argc > 1 ? std::atoi(argv[1]) : 2000;
+    if (calls <= 0) calls = 2000;
+    const pApConfigData a = variant(0), b = variant(1), psk = kvtest::setconfig::wpa2PskConfig();
+
+    {
+        Bench bench(0);
+        bench.call(a);
+        Counts unchanged = bench.count(a);
+        Counts changed = bench.count(b);
+        std::printf("driver requests per KOVA_SetConfigData (open configuration, XP):\n");
+        for (const auto &[name, c] : {std::pair{"changed:  ", changed}, std::pair{"unchanged:", unchanged}})
+            std::printf("  %s %zu (%zu queries, %zu sets), %u device opens\n", name, c.queries + c.sets, c.queries,
+                        c.sets, c.opens);
+    }
+
+    std::printf("CPU time per call (best of 5 runs of %d calls):\n", calls);
+    for (int debugMode : {0, 3}) {
+        Bench bench(debugMode);
+        // Alternating between the two variants makes every compared setting
+        // differ on each call.
+        double changed = bench.secondsPerCall(calls, [&](int i) { return (i & 1) ? b : a; });
+        double unchanged = bench.secondsPerCall(calls, [&](int) { return a; });
+        int pskCalls = calls / 20 > 0 ? calls / 20 : 1;
+        double pskUnchanged = bench.secondsPerCall(pskCalls, [&](int) { return psk; });
+        std::printf("  DebugMode=%d: changed %.1f us, unchanged %.1f us, WPA2-PSK unchanged %.1f us"
+                    " (%zu log lines per changed open call)\n",
+                    debugMode, changed * 1e6, unchanged * 1e6, pskUnchanged * 1e6, bench.logLines(a, b));
+    }
+    return 0;
+}
