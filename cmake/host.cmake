@@ -79,6 +79,12 @@ target_include_directories(kovademo PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(kovademo PRIVATE KORVANE_LIBRARY_PATH="$<TARGET_FILE:Korvane>"
     KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")
 add_dependencies(kovademo Korvane)
+# The example caller's main road, and its refusal of a key before anything is sent.
+add_test(NAME kovademo_report COMMAND kovademo)
+add_test(NAME kovademo_wpa2 COMMAND kovademo --ssid Lab --channel 11 --security wpa2:password)
+set_tests_properties(kovademo_wpa2 PROPERTIES PASS_REGULAR_EXPRESSION "KOVA_EnableDhcpServer  1")
+add_test(NAME kovademo_refuses_short_passphrase COMMAND kovademo --security wpa2:short)
+set_tests_properties(kovademo_refuses_short_passphrase PROPERTIES WILL_FAIL TRUE)
 
 file(GLOB KV_BENCH_SOURCES CONFIGURE_DEPENDS bench/*.cpp)
 foreach(_bench IN LISTS KV_BENCH_SOURCES)

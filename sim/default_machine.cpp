@@ -3,6 +3,7 @@
 #include "driver/replacement_driver.h"
 #include "machine.h"
 #include "netconfig.h"
+#include "tirsel.h"
 
 namespace sim {
 
@@ -14,9 +15,18 @@ void addDefaultMakerAdapter(Machine &machine) {
                         "[QN1300]\r\nDeviceID_1=PCI\\VEN_1814&DEV_0781\r\n[QN1310]\r\nDeviceID_1=USB\\VID_148F&PID_3070\r\n");
 }
 
+void addDefaultCompanions(Machine &machine) {
+    // The maker's registry service sets the access point's static address;
+    // Tirsel.dll beside the program serves DHCP on it.
+    machine.registryService.install(machine);
+    TirselDll &tirsel = installTirsel(machine);
+    tirsel.serverAddress = "192.168.123.1";
+}
+
 std::unique_ptr<Machine> makeDefaultMachine() {
     auto machine = std::make_unique<Machine>();
     addDefaultMakerAdapter(*machine);
+    addDefaultCompanions(*machine);
     return machine;
 }
 

@@ -190,11 +190,14 @@ private:
 // Reads a machine file (see the README for its format). On a fault the
 // result is null and error names the file and line.
 std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &error);
-// The built-in default: Windows 7, 32-bit, an elevated administrator, and one
+// The built-in default: Windows 7, 32-bit, an elevated administrator, one
 // adapter of the maker with its driver, its TCP/IP settings and an HWID.ini
-// beside the program that names its chip family.
+// beside the program that names its chip family, the maker's registry
+// service and Tirsel.dll.
 std::unique_ptr<Machine> makeDefaultMachine();
 void addDefaultMakerAdapter(Machine &machine);
+// The registry service and Tirsel.dll of the built-in machine.
+void addDefaultCompanions(Machine &machine);
 // The machine of KORVANE_MACHINE, or the built-in default when it is unset.
 std::unique_ptr<Machine> machineFromEnvironment(std::string &error);
 

@@ -1,7 +1,5 @@
 #include "tirsel.h"
 
-#include <algorithm>
-
 #include "machine.h"
 
 namespace sim {

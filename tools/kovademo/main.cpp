@@ -4,15 +4,19 @@
 // would: initialise, find the adapters, select one, and report on it.
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "driver/replacement_driver.h"
 #include "machine.h"
 #include "platform/adapter_record.h"
 #include "platform/net_config.h"
+#include "softap/ap_config.h"
 
 namespace {
 
@@ -44,15 +48,157 @@ const char *osName(LONG code) {
     return "unknown or too old";
 }
 
+// What the command line asks the access point to be.
+struct Request {
+    bool apply = false;
+    std::string ssid = "KorvaneDemo";
+    int channel = 6;
+    std::string security = "open";  // open, wep:KEY, wpa2:PASSPHRASE
+};
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: kovademo [--ssid TEXT] [--channel N] [--security open|wep:KEY|wpa2:PASSPHRASE]\n"
+                 "  Without options it only reports on the adapter. WEP keys are 5 or 13 characters or 10 or 26\n"
+                 "  hexadecimal digits; a WPA2 passphrase is 8 to 63 characters or 64 hexadecimal digits.\n");
+}
+
+bool allHex(const std::string &text) {
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Fills the configuration record the way the configuration utility would,
+// refusing what the library would refuse rather than sending a partial
+// configuration.
+bool buildConfig(const Request &r, pApConfigData &c, std::string &why) {
+    std::memset(&c, 0, sizeof c);
+    if (r.ssid.empty() || r.ssid.size() > 32) {
+        why = "the SSID must be 1 to 32 characters";
+        return false;
+    }
+    if (r.channel < 1 || r.channel > 14) {
+        why = "the channel must be 1 to 14 (2.4 GHz)";
+        return false;
+    }
+    c.SSID.SsidLength = static_cast<ULONG>(r.ssid.size());
+    std::memcpy(c.SSID.Ssid, r.ssid.data(), r.ssid.size());
+    c.wirelessMode = AP_WMODE_BGN;
+    c.nTXPower = 0;
+    c.nBeaconPeriod = 100;
+    c.nRtsThreshold = 2347;
+    c.nFragThreshold = 2346;
+    c.bShortSlot = 1;
+    c.nIdleTime = 300;
+    c.nCountryRegion_11BG = 0;
+    c.nCountryRegion_11A = 0;
+    auto &s = c.dataDlgAuthSecu;
+    s.nRekeyInterval = 3600;
+    s.nRekeyMethod = 1;
+    if (r.security == "open") {
+        s.enumAuthenMode = AP_AUTH_OPEN;
+        s.enumEncryStatus = AP_ENCRYPTION_NONE;
+    } else if (r.security.rfind("wep:", 0) == 0) {
+        std::string key = r.security.substr(4);
+        bool text = key.size() == 5 || key.size() == 13;
+        bool hex = (key.size() == 10 || key.size() == 26) && allHex(key);
+        if (!text && !hex) {
+            why = "a WEP key is 5 or 13 characters, or 10 or 26 hexadecimal digits";
+            return false;
+        }
+        s.enumAuthenMode = AP_AUTH_OPEN;
+        s.enumEncryStatus = AP_ENCRYPTION_WEP;
+        s.nKeyIndex = 0;
+        s.nKey1Type = text ? 1 : 0;
+        std::memcpy(s.chWEPKey1, key.data(), key.size());
+    } else if (r.security.rfind("wpa2:", 0) == 0) {
+        std::string key = r.security.substr(5);
+        bool passphrase = key.size() >= 8 && key.size() <= 63;
+        bool hex = key.size() == 64 && allHex(key);
+        if (!passphrase && !hex) {
+            why = "a WPA2 passphrase is 8 to 63 characters, or exactly 64 hexadecimal digits";
+            return false;
+        }
+        s.enumAuthenMode = AP_AUTH_WPA2_PSK;
+        s.enumEncryStatus = AP_ENCRYPTION_AES;
+        std::memcpy(s.chPSKKey, key.data(), key.size());
+        s.nPSKKeyLen = static_cast<LONG>(key.size());
+    } else {
+        why = "security is open, wep:KEY or wpa2:PASSPHRASE";
+        return false;
+    }
+    return true;
+}
+
 std::string ip(const BYTE *a) {
     char text[20];
     std::snprintf(text, sizeof text, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
     return text;
 }
 
+void applyConfiguration(Library &lib, sim::Machine &machine, const AdapterRecord &chosen, pApConfigData &config,
+                        const Request &request) {
+    config.lFreq = lib.fn<LONG(DWORD)>("KOVA_ChannelToFrequency")(static_cast<DWORD>(request.channel));
+    sim::Adapter *adapter = machine.adapterByPath(chosen.szDevicePath);
+    sim::driver::ReplacementDriver *driver = adapter && adapter->driver ? &sim::driver::driverOf(*adapter) : nullptr;
+    if (driver) driver->clearRequests();
+    ApOidRecords records;
+    std::memset(&records, 0, sizeof records);
+    lib.fn<void(pApConfigData *, ApOidRecords *)>("KOVA_SetConfigData")(&config, &records);
+    std::string security = request.security.substr(0, request.security.find(':'));
+    std::printf("KOVA_SetConfigData     SSID \"%s\", channel %d (%ld kHz), security %s\n", request.ssid.c_str(),
+                request.channel, static_cast<long>(config.lFreq), security.c_str());
+    if (!driver) return;
+    size_t queries = 0;
+    for (const auto &r : driver->requests()) {
+        if (!r.set) {
+            ++queries;
+            continue;
+        }
+        std::printf("  set 0x%08X  %3u bytes  %s\n", static_cast<unsigned>(r.oid), static_cast<unsigned>(r.outLength),
+                    r.ok ? "accepted" : "refused");
+    }
+    std::printf("  (%zu queries)\n", queries);
+
+    LONG dhcp = lib.fn<LONG()>("KOVA_EnableDhcpServer")();
+    std::printf("KOVA_EnableDhcpServer  %ld\n", static_cast<long>(dhcp));
+    NetInfo net = {};
+    if (dhcp == 1 && lib.fn<LONG(const AdapterRecord *, NetInfo *)>("KOVA_GetNetConfig")(&chosen, &net) == 1)
+        std::printf("network                %s, address %s, mask %s\n", net.bDHCPEnable ? "DHCP" : "static",
+                    ip(net.IpAddrs).c_str(), ip(net.SubnetMask).c_str());
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    Request request;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                usage();
+                std::exit(2);
+            }
+            request.apply = true;
+            return argv[++i];
+        };
+        if (arg == "--ssid") request.ssid = value();
+        else if (arg == "--channel") request.channel = std::atoi(value().c_str());
+        else if (arg == "--security") request.security = value();
+        else {
+            usage();
+            return 2;
+        }
+    }
+    pApConfigData config;
+    if (request.apply) {
+        std::string why;
+        if (!buildConfig(request, config, why)) {
+            std::fprintf(stderr, "kovademo: %s; nothing was configured\n", why.c_str());
+            return 2;
+        }
+    }
     std::string error;
     const char *file = std::getenv("KORVANE_MACHINE");
     std::unique_ptr<sim::Machine> machine;
@@ -70,7 +216,7 @@ int main() {
         machine->setWindows(5, 1, 2600);
         machine->os.csdVersion = "Service Pack 3";
         machine->os.servicePackMajor = 3;
-        std::printf("machine: built-in (Windows XP SP3, 32-bit, administrator, one adapter of the maker)\n");
+        std::printf("machine: built-in (Windows XP SP3, 32-bit, administrator, one adapter of the maker, Tirsel.dll)\n");
     }
     sim::ScopedMachine scope(*machine);
 
@@ -128,6 +274,7 @@ int main() {
                                 ip(net.DhcpServer).c_str());
                 else
                     std::printf("network                not available (%ld)\n", static_cast<long>(got));
+                if (request.apply) applyConfiguration(lib, *machine, chosen, config, request);
             } else if (selected == -2 && os > 30) {
                 std::printf("(the access point of Windows Vista and later is not built yet: no access-point object)\n");
             } else {
