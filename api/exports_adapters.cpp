@@ -1,4 +1,6 @@
 // Adapter discovery: no guard, each forwards to one platform function.
+#include <cstring>
+
 #include "api/exports.h"
 #include "platform/adapter_discovery.h"
 
@@ -7,7 +9,9 @@ KOVA_EXPORT LONG KOVA_GetAvailableAdapters(AdapterList *list, LONG capacity) {
 }
 
 KOVA_EXPORT LONG KOVA_IsDeviceExist(const AdapterRecord *record) {
-    if (!record) return 0;
+    // A path without a terminator in its field names no device; reading on
+    // would run into the record's other fields.
+    if (!record || !std::memchr(record->szDevicePath, 0, sizeof(record->szDevicePath))) return 0;
     return IsDeviceExist(record->szDevicePath);
 }
 

@@ -97,11 +97,7 @@ F TirselExport(LPCSTR name) {
 int HandleForLog(HMODULE module) { return static_cast<int>(reinterpret_cast<INT_PTR>(module)); }
 
 // The selected adapter's driver key under HKEY_LOCAL_MACHINE.
-void DriverKeyPath(LPSTR out, DWORD outSize) {
-    char root[kClassKeyRootSize] = {};
-    GetClassKeyRoot(root);
-    std::snprintf(out, outSize, "%s%s", root, gVar.selectedAdapter.szDriverInstance);
-}
+void DriverKeyPath(LPSTR out, DWORD outSize) { BuildDriverKeyPath(gVar.selectedAdapter, out, outSize); }
 
 LONG ReadLanConnection(LPCSTR keyPath, LPSTR out) {
     return QuGetRegText(HKEY_LOCAL_MACHINE, keyPath, kLanValue, out, kLanSize);

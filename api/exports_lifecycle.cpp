@@ -120,9 +120,13 @@ KOVA_EXPORT LONG KOVA_AdapterSelect(const AdapterRecord *adapterRecord, LONG res
         DebugPrint("[Korvane] KOVA_AdapterSelect(): no adapter record given\n");
         return -9;
     }
-    char devicePath[sizeof(adapterRecord->szDevicePath) + 1] = {};
-    std::memcpy(devicePath, adapterRecord->szDevicePath, sizeof(adapterRecord->szDevicePath));
-    if (!IsDeviceExist(devicePath)) return -9;
+    // The selected copy keeps its texts terminated, so a path that fills its
+    // field could not be kept whole: it names no device.
+    if (!std::memchr(adapterRecord->szDevicePath, 0, sizeof(adapterRecord->szDevicePath))) {
+        DebugPrint("[Korvane] KOVA_AdapterSelect(): the device path fills its field\n");
+        return -9;
+    }
+    if (!IsDeviceExist(adapterRecord->szDevicePath)) return -9;
 
     std::memcpy(&gVar.selectedAdapter, adapterRecord, sizeof(gVar.selectedAdapter));
     TerminateTexts(gVar.selectedAdapter);

@@ -445,3 +445,14 @@ LONG GetDevDescFromNetName(LPCSTR netName, LPSTR out, DWORD outSize) {
 void ZeroBuffer(LPVOID buffer, DWORD length) {
     if (buffer) std::memset(buffer, 0, length);
 }
+
+void BuildDriverKeyPath(const AdapterRecord &record, LPSTR out, DWORD outSize) {
+    if (!out || outSize == 0) return;
+    char root[kClassKeyRootSize] = {};
+    GetClassKeyRoot(root);
+    lstrcpynA(out, root, static_cast<int>(outSize));
+    char instance[sizeof(record.szDriverInstance) + 1] = {};
+    std::memcpy(instance, record.szDriverInstance, sizeof(record.szDriverInstance));
+    int used = lstrlenA(out);
+    lstrcpynA(out + used, instance, static_cast<int>(outSize) - used);
+}

@@ -59,6 +59,10 @@ LONG BuildNtDeviceName(LPCSTR driverInstance, LPSTR netCfgInstanceId, DWORD netC
 // by its driver instance. out holds kClassKeyRootSize bytes.
 void GetClassKeyRoot(LPSTR out);
 constexpr DWORD kClassKeyRootSize = 128;
+// The adapter's driver key under HKEY_LOCAL_MACHINE: the class-key root and
+// the record's driver instance, cut to outSize bytes (the instance is read
+// only within its field).
+void BuildDriverKeyPath(const AdapterRecord &record, LPSTR out, DWORD outSize);
 // The operating system's virtual Wi-Fi miniport (the hosted network's
 // adapter): 2 absent, 1 present and its device opens, 0 present but it does
 // not open; -7, -99 as a search. When record is given, its name, friendly

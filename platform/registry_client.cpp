@@ -20,8 +20,14 @@ const LPCSTR kPasswordValueNames[kPasswordValueNameCount] = {
 
 bool IsPasswordValueName(LPCSTR valueName) {
     if (!valueName) return false;
-    for (LPCSTR name : kPasswordValueNames)
-        if (lstrcmpiA(valueName, name) == 0) return true;
+    // The registry folds case in ASCII whatever the user's locale, so the
+    // comparison does too (lstrcmpiA would follow the locale).
+    auto asciiLower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (LPCSTR name : kPasswordValueNames) {
+        LPCSTR a = valueName, b = name;
+        while (*a && asciiLower(*a) == asciiLower(*b)) ++a, ++b;
+        if (*a == '\0' && *b == '\0') return true;
+    }
     return false;
 }
 
@@ -178,6 +184,8 @@ BOOL CRegistryClient::PackDword(BYTE *buffer, DWORD &position, DWORD value) {
 BOOL CRegistryClient::SendRequest() {
     if (!EnsureServiceListening()) return FALSE;
     RegSrvExecute(static_cast<LONG>(kRegRequestSize), m_RequestBuffer);
+    // A forwarded password write leaves its scrambled form here.
+    SecureZeroMemory(m_RequestBuffer, sizeof(m_RequestBuffer));
     return TRUE;
 }
 

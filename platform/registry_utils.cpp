@@ -162,23 +162,27 @@ LONG QuCopyRegValues(HKEY source, HKEY destination, LPCSTR destinationPath) {
     // The usual buffers hold a 259-character name and 2056 bytes of data;
     // a larger value is read with buffers of its size rather than lost.
     std::vector<char> name(260);
-    std::vector<BYTE> data(2056);
+    // One byte more than the data: see below.
+    std::vector<BYTE> data(2056 + 1);
     for (DWORD index = 0;;) {
         DWORD nameSize = static_cast<DWORD>(name.size());
-        DWORD dataSize = static_cast<DWORD>(data.size());
+        DWORD dataSize = static_cast<DWORD>(data.size() - 1);
         DWORD type = 0;
         LONG rc = RegEnumValueA(source, index, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize);
         if (rc == ERROR_NO_MORE_ITEMS) break;
         if (rc == ERROR_MORE_DATA && name.size() < 16384) {
             name.assign(16384, '\0');
-            if (dataSize > data.size()) data.assign(dataSize, 0);
+            if (dataSize >= data.size()) data.assign(dataSize + 1, 0);
             continue;
         }
-        if (rc == ERROR_MORE_DATA && dataSize > data.size() && dataSize <= (1u << 24)) {
-            data.assign(dataSize, 0);
+        if (rc == ERROR_MORE_DATA && dataSize >= data.size() && dataSize <= (1u << 24)) {
+            data.assign(dataSize + 1, 0);
             continue;
         }
         if (rc != ERROR_SUCCESS) return failed();
+        // A text stored without its terminator stays without one: the
+        // registry takes in a zero that follows the counted bytes.
+        data[dataSize] = 1;
         if (client->SetValue(destination, name.data(), 0, type, data.data(), dataSize, destinationPath,
                              REG_KIND_ADVANCE, HKEY_LOCAL_MACHINE, 0) != ERROR_SUCCESS)
             return failed();

@@ -31,7 +31,10 @@ LONG SetWhenDifferent(SoftAP &ap, DWORD queryOid, DWORD setOid, PVOID wanted, DW
     BYTE current[kLargestCompared] = {};
     ULONG returned = 0;
     ap.OIDQueryInfo(queryOid, current, length, &returned);
-    if (std::memcmp(current, wanted, length) == 0) return -1;
+    bool same = std::memcmp(current, wanted, length) == 0;
+    // The driver's RADIUS record carries its shared secret.
+    SecureZeroMemory(current, sizeof(current));
+    if (same) return -1;
     return ap.OIDSetInfo(setOid, wanted, length);
 }
 
@@ -140,6 +143,20 @@ DWORD SsidLengthToSend(const NDIS_802_11_SSID &ssid, const ApplyLog &log) {
 bool UsesRadius(LONG a) { return a == AP_AUTH_WPA || a == AP_AUTH_WPA2 || a == AP_AUTH_WPA_WPA2; }
 bool UsesPreSharedKey(LONG a) { return a == AP_AUTH_WPA_PSK || a == AP_AUTH_WPA2_PSK || a == AP_AUTH_WPA_WPA2_PSK; }
 bool UsesRekey(LONG a) { return UsesRadius(a) || UsesPreSharedKey(a); }
+LONG CorrectedEncryption(LONG auth, LONG encryption) {
+    switch (auth) {
+    case AP_AUTH_OPEN: case AP_AUTH_SHARED: case AP_AUTH_AUTO:
+        return encryption > AP_ENCRYPTION_NONE ? AP_ENCRYPTION_NONE : encryption;
+    case AP_AUTH_WPA: case AP_AUTH_WPA_PSK: case AP_AUTH_WPA2: case AP_AUTH_WPA2_PSK: case AP_AUTH_WPA_WPA2:
+    case AP_AUTH_WPA_WPA2_PSK:
+        return (encryption == AP_ENCRYPTION_TKIP || encryption == AP_ENCRYPTION_AES ||
+                encryption == AP_ENCRYPTION_TKIP_AES)
+                   ? encryption
+                   : AP_ENCRYPTION_TKIP;
+    default:
+        return encryption;
+    }
+}
 bool UsesWepKeys(LONG a, LONG e) { return e == AP_ENCRYPTION_WEP || a == AP_AUTH_SHARED || a == AP_AUTH_AUTO; }
 
 // ---------------------------------------------------------------- requests

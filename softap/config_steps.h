@@ -83,6 +83,10 @@ DWORD SsidLengthToSend(const NDIS_802_11_SSID &ssid, const ApplyLog &log);
 bool UsesRadius(LONG authMode);
 bool UsesPreSharedKey(LONG authMode);
 bool UsesRekey(LONG authMode);
+// The cipher the authentication mode allows: open, shared and automatic
+// take WEP or nothing; the WPA family takes TKIP, AES or both and falls
+// back to TKIP; any other mode keeps the cipher as given.
+LONG CorrectedEncryption(LONG authMode, LONG encryption);
 // Whether the WEP keys go to the driver for these (corrected) codes.
 bool UsesWepKeys(LONG authMode, LONG encryption);
 

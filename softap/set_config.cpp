@@ -73,24 +73,6 @@ const ApplyLog kSetConfigDataLog = {
     .keys = kSetConfigDataKeyLog,
 };
 
-// The cipher that the authentication mode allows: open, shared and
-// automatic take WEP or nothing; the WPA family takes TKIP, AES or both and
-// falls back to TKIP.
-LONG CorrectedEncryption(LONG auth, LONG encryption) {
-    switch (auth) {
-    case AP_AUTH_OPEN: case AP_AUTH_SHARED: case AP_AUTH_AUTO:
-        return encryption > AP_ENCRYPTION_NONE ? AP_ENCRYPTION_NONE : encryption;
-    case AP_AUTH_WPA: case AP_AUTH_WPA_PSK: case AP_AUTH_WPA2: case AP_AUTH_WPA2_PSK: case AP_AUTH_WPA_WPA2:
-    case AP_AUTH_WPA_WPA2_PSK:
-        return (encryption == AP_ENCRYPTION_TKIP || encryption == AP_ENCRYPTION_AES ||
-                encryption == AP_ENCRYPTION_TKIP_AES)
-                   ? encryption
-                   : AP_ENCRYPTION_TKIP;
-    default:
-        return encryption;
-    }
-}
-
 }  // namespace
 
 void SoftAP::SetConfigData(pApConfigData *config, ApOidRecords *records) {

@@ -87,13 +87,8 @@ LONG SoftAP::QueryApWLANStatus(ApWLANStatus *) {
 
 LONG SoftAP::QuerySTAConfig(PVOID) { return 0; }
 
-LONG SoftAP::ReadConfigData(pApConfigData *) {
-    NotAvailable("ReadConfigData");
-    return 0;
-}
-
-void SoftAP::WriteandSetConfigData(pApConfigData, ApOidRecords) { NotAvailable("WriteandSetConfigData"); }
-
+// ReadConfigData: softap/read_config.cpp.
+// WriteandSetConfigData: softap/write_and_set_config.cpp.
 // SetConfigData: softap/set_config.cpp.
 
 // 5 is what Windows 2000/XP, which have no WLAN profiles, answer.
@@ -127,17 +122,7 @@ LONG SoftAP::CheckAllowBW40ForBand(DWORD *) { return 0; }
 LONG SoftAP::WriteExtAPConfig(ExtAPConfigData, LPCSTR) { return 0; }
 LONG SoftAP::WlanDeleteAllQuentaWindowsProfiles() { return 0; }
 
-void SoftAP::GetDriverKeyPath(LPSTR out) const {
-    char root[kClassKeyRootSize] = {};
-    GetClassKeyRoot(root);
-    // Both parts are bounded (root and a record field); cut rather than
-    // overrun when a record carries an unterminated instance name.
-    lstrcpynA(out, root, kDriverKeyPathSize);
-    char instance[sizeof(m_Adapter.szDriverInstance) + 1] = {};
-    std::memcpy(instance, m_Adapter.szDriverInstance, sizeof(m_Adapter.szDriverInstance));
-    int used = lstrlenA(out);
-    lstrcpynA(out + used, instance, static_cast<int>(kDriverKeyPathSize) - used);
-}
+void SoftAP::GetDriverKeyPath(LPSTR out) const { BuildDriverKeyPath(m_Adapter, out, kDriverKeyPathSize); }
 
 LONG SoftAP::GetCountryWirelessModeInfoFromReg(DWORD *value) {
     DebugPrint("[Korvane] --> SoftAP::GetCountryWirelessModeInfoFromReg()\n");

@@ -79,6 +79,11 @@ public:
 
     const AdapterRecord &Adapter() const { return m_Adapter; }
 
+    // Copies every value of the adapter's "ApDefault" subkey into its
+    // driver key, types and stored bytes unchanged (scrambled values stay
+    // scrambled); a failure is logged.
+    void CopyApDefaultToAdapterKey();
+
     // ---- authentication, ciphers and keys (security_keys.cpp; see
     // softap/security_keys.h). The maps choose the numbering by the OS code
     // of the moment.
@@ -116,6 +121,30 @@ public:
     LONG CheckIEEE80211H();
     LONG CheckAllowBW40InBGBand();
 
+    // ---- access control, Block-Ack and other stored settings
+    // (stored_settings.cpp; see softap/stored_settings.h). Readers: 1 when
+    // the value was read, else 0 with the output unchanged. Writers: 1 when
+    // every copy was stored.
+    // The policy's characters, without terminator (at most 11).
+    LONG ReadAccessPolicy(LPSTR out);
+    LONG WriteAccessPolicy(LONG policy);
+    // out holds kAccessListBytes bytes: the stored list, then zeros.
+    LONG ReadAccessList(LPBYTE out);
+    // length bytes of list, stored unchanged; 0 to kAccessListBytes.
+    LONG WriteAccessList(const BYTE *list, LONG length);
+    void WriteBACap(DWORD value);
+    LONG ReadBACap(DWORD *value);
+    // The driver's test switch as text, with terminator, when it fits
+    // outSize bytes; else out is left as it was.
+    void ReadTGnWiFiTest(LPSTR out, DWORD outSize);
+    LONG GetNdisVersion(WORD *version);
+    // Six bytes from the first 12 characters of the text once its hyphens
+    // are removed; bytes without a whole pair of characters stay 0.
+    static void ConvertMACStrToByte(LPCSTR macText, BYTE *mac);
+    // "2.4G" or "5G" (exactly) to the widest wireless mode of that band the
+    // adapter supports; anything else WMODE_BG.
+    LONG GetWirelessModeByBand(LPCSTR band);
+
 protected:
     // The 802.11a test shared by the base and the XP object; the caller
     // writes its own entry and exit lines around it.
@@ -124,6 +153,10 @@ protected:
     // backslash; out holds kDriverKeyPathSize bytes.
     void GetDriverKeyPath(LPSTR out) const;
     static constexpr DWORD kDriverKeyPathSize = 256;
+    // A value of the driver key read into buffer, size + 1 zero-filled
+    // bytes, so that a stored text always ends (stored_settings.cpp). The
+    // QuGetRegValue result.
+    LONG ReadDriverValue(LPCSTR valueName, BYTE *buffer, DWORD size) const;
 
     AdapterRecord m_Adapter;
     CRegistryClient *m_pRegistryClient;

@@ -128,6 +128,7 @@ void ReplacementDriver::installMakerIdentifiers() {
     define("ssid", ssid("QuentaAP")).queries({0x0D010102}).sets({0x0D810102}).minLength(4);  // OID_802_11_SSID
     define("rssi", le32(static_cast<DWORD>(-45))).queries({0x0D010206, 0xFF0C000F});  // OID_802_11_RSSI
     define("networkTypesSupported", networkTypes()).queries({0x0D010203}).minLength(8);
+    define("driverVersion", {0x01, 0x05}).queries({0x00010110});  // OID_GEN_DRIVER_VERSION: NDIS 5.1
     // OID_802_11_CONFIGURATION on 2000/XP, the proxy pair on Vista; channel 6.
     define("configuration", configuration(100, 2437000)).pair(0x0D010211, 0xFF0C003B);
 

@@ -57,6 +57,37 @@ TEST(AdapterExports, FindTheAdapterCheckItAndFindItsDriver) {
     EXPECT_EQ(call<GetDriverPathFn>(lib, "KOVA_GetDriverPath", nullptr, path), -99);
 }
 
+// A device path that fills its 64-byte field has no terminator: it names no
+// device, and nothing after the field is read as part of it. (Real paths
+// are 42 characters; the machine here has a device of exactly 64.)
+TEST(AdapterExports, DevicePathWithoutTerminatorNamesNoDevice) {
+    sim::Machine m;
+    m.setWindows(5, 1, 2600);
+    sim::driver::addMakerAdapter(m);
+    sim::Adapter wide;
+    wide.netCfgInstanceId = "{" + std::string(58, '7') + "}";
+    wide.driverInstance = "0011";
+    sim::Adapter &a = sim::driver::addMakerAdapter(m, wide);
+    ASSERT_EQ(a.devicePath().size(), sizeof(AdapterRecord::szDevicePath));
+    KorvaneLibrary lib(m);
+    DeInitialAtEnd release{lib};
+    AdapterRecord record;
+    std::memset(&record, 'x', sizeof(record));  // no terminator anywhere
+    std::memcpy(record.szDevicePath, a.devicePath().data(), sizeof(record.szDevicePath));
+    EXPECT_EQ(call<IsDeviceExistFn>(lib, "KOVA_IsDeviceExist", &record), 0);
+
+    // Selecting it is refused as a gone device, and the earlier selection
+    // stays; once accepted, the guards would test a path cut to 63.
+    ASSERT_EQ(call<LONG(LPCSTR, HWND)>(lib, "KOVA_Initial", KORVANE_CALLER_TAG, static_cast<HWND>(nullptr)), -107);
+    AdapterRecord first{};
+    std::strcpy(first.szDevicePath, m.adapters.front()->devicePath().c_str());
+    ASSERT_EQ(call<LONG(const AdapterRecord *, LONG, LONG)>(lib, "KOVA_AdapterSelect", &first, 0, 0), 1);
+    EXPECT_EQ(call<LONG(const AdapterRecord *, LONG, LONG)>(lib, "KOVA_AdapterSelect", &record, 0, 0), -9);
+    BYTE mac[6] = {};
+    EXPECT_EQ(call<LONG(LPBYTE)>(lib, "KOVA_GetMacAddrs", mac), 1);
+    EXPECT_EQ(mac[5], 1) << "still the first adapter";
+}
+
 TEST(AdapterExports, CapacityOneWithTwoAdapters) {
     sim::Machine m;
     sim::driver::addMakerAdapter(m);

@@ -82,6 +82,14 @@ protected:
         driver.answerOid(0x0D710165, sim::driver::le32(3));
         driver.answerOid(0x0D7101BF, sim::driver::le32(2));
     }
+    // A second adapter of the maker, not selected.
+    sim::Adapter &addSecondAdapter(const char *ipAddress = "192.168.1.100") {
+        sim::Adapter a;
+        a.netCfgInstanceId = "{11111111-2222-3333-4444-555555555555}";
+        a.driverInstance = "0011";
+        a.ipAddress = ipAddress;
+        return sim::driver::addMakerAdapter(machine, a);
+    }
 };
 
 TEST_F(GuardFamilies, NotInitialised) {
@@ -138,18 +146,33 @@ TEST_F(GuardFamilies, EveryCheckPassing) {
 
 TEST_F(GuardFamilies, DeviceCheckUsesTheSelectedAdapterNotTheGivenRecord) {
     bringUp();
-    sim::Adapter &second = sim::driver::addMakerAdapter(machine, [] {
-        sim::Adapter a;
-        a.netCfgInstanceId = "{11111111-2222-3333-4444-555555555555}";
-        a.driverInstance = "0011";
-        return a;
-    }());
+    sim::Adapter &second = addSecondAdapter();
     driver.vanish();
     // The selected adapter is gone: the export fails although the second
     // adapter's device would open.
     AdapterRecord other = recordOf(second);
     NetInfo info{};
     EXPECT_EQ(call<LONG(const AdapterRecord *, NetInfo *)>(*lib, "KOVA_GetNetConfig", &other, &info), -9);
+}
+
+TEST_F(GuardFamilies, GetNetConfigAnswersForTheGivenRecord) {
+    bringUp();
+    sim::Adapter &second = addSecondAdapter("10.20.30.40");
+    AdapterRecord other = recordOf(second);
+    NetInfo info{};
+    EXPECT_EQ(call<LONG(const AdapterRecord *, NetInfo *)>(*lib, "KOVA_GetNetConfig", &other, &info), 1);
+    EXPECT_EQ(info.IpAddrs[0], 10);
+    EXPECT_EQ(info.IpAddrs[3], 40) << "the given adapter's address, not the selected one's";
+    EXPECT_EQ(call<LONG(const AdapterRecord *, NetInfo *)>(*lib, "KOVA_GetNetConfig", nullptr, &info), -99);
+}
+
+TEST_F(GuardFamilies, OidQueryWithoutABytesReturnedPointer) {
+    bringUp();
+    BYTE mac[6] = {};
+    EXPECT_EQ(call<LONG(DWORD, LPVOID, DWORD, LPDWORD)>(*lib, "KOVA_OIDQueryInfo", 0x01010102, mac, 6, nullptr), 1);
+    EXPECT_NE(mac[0] | mac[1] | mac[2], 0) << "the driver's answer arrived";
+    driver.failOid(0x01010102);
+    EXPECT_EQ(call<LONG(DWORD, LPVOID, DWORD, LPDWORD)>(*lib, "KOVA_OIDQueryInfo", 0x01010102, mac, 6, nullptr), 0);
 }
 
 TEST_F(GuardFamilies, FailedMacQueryIsMinus99) {

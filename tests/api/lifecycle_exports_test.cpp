@@ -157,6 +157,23 @@ TEST_F(AccessPointTest, AfterDeInitialOnlyTheAdapterExportsWork) {
     EXPECT_EQ(queryOpMode(*lib), 1);
 }
 
+TEST_F(AccessPointTest, DeInitialMakesTheNextDiscoveryReadHwidIniAfresh) {
+    const std::string hwid = machine.programDirectory() + "HWID.ini";
+    machine.files.write(hwid, "[QN1300]\r\nDeviceID_1=NOMATCH\r\n");
+    bringUp();
+    std::vector<BYTE> buffer(4 + sizeof(AdapterRecord));
+    auto *list = reinterpret_cast<AdapterList *>(buffer.data());
+    auto found = [&] {
+        call<LONG(AdapterList *, LONG)>(*lib, "KOVA_GetAvailableAdapters", list, 1);
+        return list->nCount;
+    };
+    EXPECT_EQ(found(), 0);
+    machine.files.write(hwid, "[QN1300]\r\nDeviceID_1=PCI\\VEN_1814&DEV_0781\r\n");
+    EXPECT_EQ(found(), 0) << "the table read first is kept";
+    deInitial();
+    EXPECT_EQ(found(), 1);
+}
+
 TEST_F(AccessPointTest, NoAccessPointBeforeWindows2000) {
     const struct {
         const char *name;

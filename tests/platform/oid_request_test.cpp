@@ -3,8 +3,10 @@
 // queries.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "api/gvar.h"
@@ -12,6 +14,22 @@
 #include "korvane_library.h"
 #include "platform/oid_request.h"
 #include "platform/settings.h"
+
+// The XP x64 copy of a set value comes from the nothrow array new. This
+// test program's replacement of it can be told to refuse one size, so that
+// a set without memory for its copy can be shown.
+namespace {
+std::atomic<size_t> gRefusedArraySize{0};
+}
+
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
+    if (size != 0 && size == gRefusedArraySize.load()) return nullptr;
+    try {
+        return ::operator new[](size);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -127,6 +145,29 @@ TEST_F(OidRequestTest, XpX64SendsACopyOfTheValue) {
         ASSERT_EQ(OIDSetInfo(path.c_str(), 0x0D71F001, value, 4), 1);
         EXPECT_EQ(driver.lastRequest()->bytesIn, (Bytes{1, 2, 3, 4}));
         EXPECT_EQ(value[0], os == 24 ? 1 : 0xEE);
+    }
+}
+
+TEST_F(OidRequestTest, XpX64SetWithoutMemoryForItsCopyIsNotSent) {
+    BYTE value[733] = {};
+    const struct {
+        LONG os;
+        size_t sent;
+    } rows[] = {{24, 0}, {21, 1}};  // only XP x64 needs the copy
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.os);
+        gVar.nOSCode = row.os;
+        driver.clearRequests();
+        machine.debug.clear();
+        const unsigned opensBefore = driver.opens();
+        gRefusedArraySize = sizeof(value);
+        const LONG result = OIDSetInfo(path.c_str(), 0x0D710126, value, sizeof(value));
+        gRefusedArraySize = 0;
+        if (!row.sent) EXPECT_EQ(result, 0);
+        EXPECT_EQ(driver.requestCount(), row.sent);
+        EXPECT_EQ(driver.opens(), opensBefore + 1);
+        EXPECT_EQ(machine.debug.contains("Oid = 0xDF10126 not sent"), row.sent == 0);
+        expectClosed();
     }
 }
 

@@ -260,6 +260,37 @@ TEST_F(RegistryClientTest, UnsentWriteKeepsTheWin32Error) {
     }
 }
 
+TEST_F(RegistryClientTest, WriteTooLargeForTheRequestKeepsTheWin32Error) {
+    machine.registryService.install(machine);
+    auto c = client(1, 1, 0, 0);
+    HKEY radio = openRead(kRadioKey);
+    const std::vector<BYTE> blob(1100, 0x5A);
+    const std::string longName(1100, 'n');
+    const struct {
+        const char *name;
+        std::function<LONG()> op;
+    } rows[] = {
+        {"value data",
+         [&] {
+             return c->SetValue(radio, "Blob", 0, REG_BINARY, blob.data(), static_cast<DWORD>(blob.size()), kRadioKey, 0,
+                                HKEY_LOCAL_MACHINE, 0);
+         }},
+        {"value name", [&] { return c->DeleteValue(radio, longName.c_str(), kRadioKey, 0); }},
+    };
+    for (auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        machine.debug.clear();
+        machine.registryService.calls.clear();
+        const LONG rc = row.op();
+        EXPECT_NE(rc, ERROR_SUCCESS);
+        EXPECT_TRUE(received().empty());
+        EXPECT_TRUE(machine.debug.contains("does not fit"));
+        EXPECT_TRUE(machine.debug.contains("registry service cannot take it"));
+    }
+    EXPECT_FALSE(machine.registry.value(kRadioPath, "Blob"));
+    RegCloseKey(radio);
+}
+
 TEST_F(RegistryClientTest, BindsOnFirstNeedAndAgainAfterAFailure) {
     auto c = client(1, 1, 0, 0);
     machine.registryService.install(machine);

@@ -33,7 +33,7 @@ TEST_F(CountryRegion, AllowBW40InBGBand) {
         EXPECT_EQ(ap.CheckAllowBW40InBGBand(), row.expected);
         if (row.line) EXPECT_TRUE(machine.debug.contains(row.line));
     }
-    // Without a driver key (no adapter selected) nothing allows it.
+    // Without a driver key (the selected instance has none) nothing allows it.
     SoftAP fresh{gVar.pRegistryClient};
     machine.registry.create(adapter->classKey())->eraseValue("AllowBW40InBGBand");
     AdapterRecord record = kvtest::recordOf(*adapter);

@@ -1,0 +1,202 @@
+// KOVA_WriteandSetConfigData and KOVA_ReadConfigData as the utility calls
+// them on Windows XP: every stored value byte for byte in "ApDefault" and in
+// the driver key, a full record written and read back, the guards, and the
+// storing rules the caller can see.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ap_fixture.h"
+#include "tests/softap/set_config_cases.h"
+
+using kvtest::AccessPointTest;
+using kvtest::call;
+using namespace kvtest::setconfig;
+
+namespace {
+
+// A record that uses every field: WPA2-PSK with a RADIUS server and four
+// WEP keys of each form, so that every value has something to store.
+pApConfigData fullConfig() {
+    pApConfigData c = wpa2PskConfig();
+    setSsid(c, "Korvane Cafe");
+    c.HT_PhyMode = 0x00012345;
+    c.bAllowBW40Capability = 1;
+    c.nTXRate = 108;
+    c.bTurboRate = 1;
+    c.bNoForwarding = 1;
+    c.bHideSSID = 1;
+    auto &s = c.dataDlgAuthSecu;
+    s.dwRadiusIP = 0xC801A8C0;  // 192.168.1.200: above INT_MAX
+    s.nRadiusPort = 1812;
+    std::strcpy(s.chRadiusKey, "radiussecret");
+    s.nKeyIndex = 2;
+    s.nKey1Type = 0;
+    std::strcpy(s.chWEPKey1, "0102030405");
+    s.nKey2Type = 1;
+    std::strcpy(s.chWEPKey2, "abcde");
+    s.nKey3Type = 1;
+    std::strcpy(s.chWEPKey3, "abcdefghijklm");
+    s.nKey4Type = 0;
+    return c;
+}
+
+struct Stored {
+    const char *name;
+    std::string text;
+};
+
+// The values of fullConfig() in the order they are written.
+const std::vector<Stored> kFullConfigValues = {
+    {"WirelessMode", "9"}, {"TransRate", "108"}, {"TXPower", "1"}, {"Channel", "1"}, {"BeaconPeriod", "100"},
+    {"BGProtection", "1"}, {"CountryRegion", "1"}, {"CountryRegionABand", "7"}, {"PreambleType", "1"},
+    {"RtsThresh", "2000"}, {"FragThresh", "2200"}, {"TXBurst", "1"}, {"TurboRate", "1"}, {"NoForwarding", "1"},
+    {"HideSSID", "1"}, {"ShortSlot", "1"}, {"AuthenType", "7"}, {"Encryption", "6"}, {"RadiusIP", "3355551936"},
+    {"RadiusPort", "1812"}, {"RadiusKey", "radiussecret"}, {"RekeyInterval", "3600"}, {"RekeyMethod", "1"},
+    {"WPAPSK", "password"}, {"WEPKeyUse", "3"}, {"WEPKey1Type", "0"}, {"WEPKey2Type", "1"}, {"WEPKey3Type", "1"},
+    {"WEPKey4Type", "0"}, {"WEPKey1", "0102030405"}, {"WEPKey2", "6162636465"},
+    {"WEPKey3", "6162636465666768696A6B6C6D"}, {"WEPKey4", ""}, {"AutoChannelSelect", "0"}, {"SSID", "Korvane Cafe"},
+    {"IdleTime", "600"},
+};
+
+class StoreConfigExport : public AccessPointTest {
+protected:
+    StoreConfigExport() { machine.registry.setDword(adapter.classKey(), "CountryWirelessMode", 0x11000000); }
+    void writeAndSet(const pApConfigData &c, const ApOidRecords &block = {}) {
+        driver.clearRequests();
+        call<void(pApConfigData, ApOidRecords)>(*lib, "KOVA_WriteandSetConfigData", c, block);
+    }
+    LONG read(pApConfigData &c) { return call<LONG(pApConfigData *)>(*lib, "KOVA_ReadConfigData", &c); }
+    std::string apDefault() const { return driverKey() + "\\ApDefault"; }
+    std::vector<std::string> valueNames(const std::string &key) const {
+        std::vector<std::string> names;
+        if (auto k = machine.registry.find(key))
+            for (const auto &v : k->values) names.push_back(v.name);
+        return names;
+    }
+};
+
+TEST_F(StoreConfigExport, EveryValueIsStoredByteForByteInApDefaultAndTheDriverKey) {
+    kvtest::writeSettings(machine, "DebugMode=3\r\nEncryptedPassword=0\r\n");
+    bringUp();
+    writeAndSet(fullConfig());
+    std::vector<std::string> expectedNames;
+    for (const auto &v : kFullConfigValues) expectedNames.push_back(v.name);
+    expectedNames.push_back("TransmitSetting");
+    expectedNames.push_back("AllowBW40Capability");
+    EXPECT_EQ(valueNames(apDefault()), expectedNames) << "every value, in the order written";
+    for (const std::string &key : {apDefault(), driverKey()}) {
+        for (const auto &v : kFullConfigValues) {
+            SCOPED_TRACE(key + " " + v.name);
+            auto value = machine.registry.value(key, v.name);
+            ASSERT_TRUE(value.has_value());
+            EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ));
+            EXPECT_EQ(std::string(value->data.begin(), value->data.end()), v.text) << "no terminator stored";
+        }
+        auto ht = machine.registry.value(key, "TransmitSetting");
+        ASSERT_TRUE(ht.has_value());
+        EXPECT_EQ(ht->type, static_cast<DWORD>(REG_DWORD));
+        EXPECT_EQ(ht->data, (std::vector<BYTE>{0x45, 0x23, 0x01, 0x00}));
+        EXPECT_EQ(machine.registry.stringValue(key, "AllowBW40Capability"), "1");
+    }
+    for (const char *secret : {"password", "radiussecret", "0102030405", "6162636465", "abcde"})
+        EXPECT_FALSE(machine.debug.contains(secret)) << secret;
+    EXPECT_TRUE(machine.debug.contains(
+        "[Korvane] SoftAP::WriteandSetConfigData(), Write ApDefault Key(Status=1), RadiusIP = 3355551936\n"));
+    EXPECT_TRUE(machine.debug.contains(
+        "[Korvane] SoftAP::WriteandSetConfigData(), Write ApDefault Key(Status=1), WPAPSK = (not shown)\n"));
+}
+
+TEST_F(StoreConfigExport, AFullRecordReadsBackAsWritten) {
+    bringUp();  // EncryptedPassword on: the keys are stored scrambled
+    const pApConfigData written = fullConfig();
+    writeAndSet(written);
+    for (const char *name : {"WPAPSK", "RadiusKey", "WEPKey1"}) {
+        SCOPED_TRACE(name);
+        auto stored = machine.registry.stringValue(driverKey(), name);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->find("password"), std::string::npos);
+        EXPECT_EQ(stored->find("radiussecret"), std::string::npos);
+        EXPECT_EQ(stored->find("0102030405"), std::string::npos);
+        EXPECT_EQ(machine.registry.value(driverKey(), name)->data, machine.registry.value(apDefault(), name)->data)
+            << "copied as stored, still scrambled";
+    }
+    pApConfigData back{};
+    machine.debug.clear();
+    EXPECT_EQ(read(back), 1);
+    EXPECT_EQ(std::memcmp(&back, &written, sizeof back), 0);
+    EXPECT_EQ(back.dataDlgAuthSecu.nPSKKeyLen, 8);
+    EXPECT_STREQ(back.dataDlgAuthSecu.chWEPKey3, "abcdefghijklm");
+    EXPECT_EQ(back.dataDlgAuthSecu.dwRadiusIP, 0xC801A8C0u);
+    for (const char *secret : {"password", "radiussecret", "0102030405", "abcde"})
+        EXPECT_FALSE(machine.debug.contains(secret)) << secret;
+    EXPECT_TRUE(machine.debug.contains("[Korvane] SoftAP::ReadConfigData(), Read Root Key, WPAPSK = (not shown)\n"));
+    EXPECT_TRUE(machine.debug.contains("[Korvane] SoftAP::ReadConfigData(), pApConfigData->nTXRate = 108\n"));
+}
+
+TEST_F(StoreConfigExport, GuardsLeaveRecordAndRegistryAlone) {
+    load();
+    pApConfigData c{};
+    std::memset(&c, 0x5A, sizeof c);
+    const pApConfigData before = c;
+    EXPECT_EQ(read(c), 0);
+    writeAndSet(fullConfig());
+    EXPECT_EQ(std::memcmp(&c, &before, sizeof c), 0);
+    EXPECT_FALSE(machine.registry.find(apDefault()));
+    EXPECT_EQ(driver.requestCount(), 0u);
+
+    ASSERT_EQ(initial(), 1);
+    ASSERT_EQ(select(kvtest::recordOf(adapter)), 1);
+    driver.vanish();
+    EXPECT_EQ(read(c), 0) << "device gone";
+    writeAndSet(fullConfig());
+    EXPECT_FALSE(machine.registry.find(apDefault()));
+    driver.reappear();
+    EXPECT_EQ(call<LONG(pApConfigData *)>(*lib, "KOVA_ReadConfigData", nullptr), 0);
+}
+
+TEST_F(StoreConfigExport, StoringRulesTheCallerSees) {
+    bringUp(2);  // a chip family without 802.11n
+    pApConfigData c = fullConfig();
+    c.wirelessMode = 5;
+    c.nTXRate = -1;
+    c.dataDlgAuthSecu.enumAuthenMode = 5;
+    c.dataDlgAuthSecu.enumEncryStatus = 6;
+    c.dataDlgAuthSecu.nKeyIndex = 0;
+    c.dataDlgAuthSecu.nKey4Type = 1;  // an empty characters key
+    machine.registry.setString(apDefault(), "CountryRegion", "5", false);
+    machine.registry.setString(apDefault(), "TransmitSetting", "kept", false);
+    driver.setDword("countryRegion", 0x00000085);  // 2.4 GHz region 5, fixed by the adapter
+    machine.debug.clear();
+    writeAndSet(c);
+    const struct {
+        const char *name, *text;
+    } rows[] = {
+        {"WirelessMode", "0"},   // reduced for the registry
+        {"TransRate", "0"},      // -1 is automatic
+        {"AuthenType", "5"},     // stored as given
+        {"WEPKeyUse", "1"},      // one-based
+        {"WEPKey4", ""},         // conversion failed: stored empty
+        {"CountryRegion", "5"},  // fixed by the adapter: the old value stays
+        {"CountryRegionABand", "7"},
+        {"TransmitSetting", "kept"},  // no 802.11n: not written
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto v = machine.registry.value(apDefault(), row.name);
+        ASSERT_TRUE(v.has_value());
+        EXPECT_EQ(std::string(v->data.begin(), v->data.end()), row.text);
+    }
+    EXPECT_FALSE(machine.registry.value(apDefault(), "AllowBW40Capability").has_value());
+    EXPECT_TRUE(machine.debug.contains("[Korvane] SoftAP::WriteandSetConfigData: StringToHexString() return NOT 0!\n"));
+    EXPECT_EQ(driver.dword("phyMode"), 5u) << "the driver gets the mode as passed";
+    EXPECT_EQ(driver.bytes("desiredRates"), (sim::driver::Bytes{108, 96, 72, 48, 22, 11, 4, 2}));
+    EXPECT_FALSE(machine.debug.contains("Rate value is unexpected"));
+    EXPECT_EQ(driver.dword("authenticationMode"), 0u) << "WPA-None runs as open";
+    EXPECT_EQ(driver.dword("encryptionStatus"), 1u) << "open takes no AES";
+    EXPECT_EQ(driver.dword("countryRegion"), 0x0785u);
+}
+
+}  // namespace
