@@ -64,6 +64,28 @@ korvane_test_suite(kv_api_tests tests/api/*.cpp)
 korvane_test_suite(kv_softap_tests tests/softap/*.cpp)
 korvane_test_suite(kv_nativewifi_tests tests/nativewifi/*.cpp)
 
+# libFuzzer target of the IE parser (clang only). The parser's sources alone,
+# with the program's own log sink: the rest of the library is not needed.
+# Run: ie_parser_fuzz -max_total_time=60 <work dir> tests/fuzz/corpus/ie_parser
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(ie_parser_fuzz EXCLUDE_FROM_ALL tests/fuzz/ie_parser_fuzz.cpp
+        nativewifi/ie_parser.cpp nativewifi/code_maps.cpp)
+    target_include_directories(ie_parser_fuzz PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/win32/include)
+    target_compile_options(ie_parser_fuzz PRIVATE ${KORVANE_LIBRARY_WARNINGS}
+        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+    target_link_options(ie_parser_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+
+    # The profile store's readers over the stand-in's files.
+    # Run: profile_ini_fuzz -max_total_time=60 <work dir> tests/fuzz/corpus/profile_ini
+    add_executable(profile_ini_fuzz EXCLUDE_FROM_ALL tests/fuzz/profile_ini_fuzz.cpp
+        nativewifi/profile_ini.cpp nativewifi/profile_io.cpp platform/password_crypt.cpp platform/conversions.cpp)
+    target_include_directories(profile_ini_fuzz PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(profile_ini_fuzz PRIVATE kvsim_testing)
+    target_compile_options(profile_ini_fuzz PRIVATE ${KORVANE_LIBRARY_WARNINGS}
+        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+    target_link_options(profile_ini_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+endif()
+
 # The conformance cases, here against the stand-in.
 file(GLOB KV_CONFORMANCE_CASES CONFIGURE_DEPENDS tests/conformance/cases_*.cpp)
 if(KV_CONFORMANCE_CASES)

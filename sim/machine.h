@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "adapter.h"
+#include "firewall.h"
 #include "handles.h"
 #include "modules.h"
 #include "registry.h"
@@ -23,6 +24,7 @@
 namespace sim {
 
 class TirselDll;  // sim/tirsel.h
+class WlanService;  // sim/wlan_service.h
 
 struct OsIdentity {
     DWORD major = 6;
@@ -157,6 +159,7 @@ public:
     DebugOutput debug;
     HandleTable handles;
     ModuleTable modules;  // companion libraries a test placed on the machine
+    Firewall firewall;    // Windows Firewall, current profile (COM, win32/src/firewall.cpp)
     std::recursive_mutex mutex;
     // Machine time in milliseconds: Sleep advances it, GetTickCount reads it.
     std::atomic<DWORD> tickCount{100000};
@@ -165,6 +168,8 @@ public:
     std::vector<std::function<void(DWORD ms)>> sleepHooks;
     // Tirsel.dll's behaviour once sim/tirsel.h has installed it.
     std::shared_ptr<TirselDll> tirsel;
+    // The WLAN service once sim/wlan_service.h has installed it.
+    std::shared_ptr<WlanService> wlan;
 
 private:
     DWORD nextPid_ = 1000;

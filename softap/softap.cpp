@@ -19,7 +19,7 @@ bool AllowsABand(DWORD countryWirelessMode) { return (countryWirelessMode >> 28)
 
 // Operations whose base belongs to work not done yet fail visibly, never
 // pretend to succeed.
-void NotAvailable(LPCSTR operation) {
+[[maybe_unused]] void NotAvailable(LPCSTR operation) {
     DebugPrint("[Korvane] SoftAP::%s(): not available in this build\n", operation);
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
 }
@@ -80,10 +80,7 @@ LONG SoftAP::QueryMacTable(PVOID) { return 0; }
 void SoftAP::Set80211ACL(PVOID) {}
 LONG SoftAP::Query80211CONFIGURATION(NDIS_802_11_CONFIGURATION *) { return 0; }
 
-LONG SoftAP::QueryApWLANStatus(ApWLANStatus *) {
-    NotAvailable("QueryApWLANStatus");
-    return 0;
-}
+// QueryApWLANStatus and the statistics: softap/wlan_status.cpp.
 
 LONG SoftAP::QuerySTAConfig(PVOID) { return 0; }
 
@@ -107,10 +104,7 @@ LONG SoftAP::QueryBACap(BACapRecord *) { return 0; }
 LONG SoftAP::SetBACap(BACapRecord) { return 0; }
 LONG SoftAP::QueryBATable(PVOID) { return 0; }
 
-LONG SoftAP::GetAPDefault(pApConfigData *) {
-    NotAvailable("GetAPDefault");
-    return 0;
-}
+// GetAPDefault: softap/ap_defaults.cpp.
 
 LONG SoftAP::QuerySWRadioState(LONG *, LONG *) { return 0; }
 LONG SoftAP::SetSWRadioState(LONG) { return 0; }

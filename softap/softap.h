@@ -14,6 +14,7 @@
 #include "platform/adapter_record.h"
 #include "platform/ndis_oids.h"
 #include "softap/softap_records.h"
+#include "softap/wlan_status.h"
 
 class CRegistryClient;
 struct KeyLogNames;  // softap/security_keys.h
@@ -145,6 +146,35 @@ public:
     // adapter supports; anything else WMODE_BG.
     LONG GetWirelessModeByBand(LPCSTR band);
 
+    // ---- switching the adapter's settings (switch_settings.cpp; see
+    // softap/switch_settings.h). The repairs work on "ApDefault" and
+    // "TransmitSetting" and report failures only in the log.
+    void ResetRegChnValueByCtryRgn();
+    void ResetRegAllowBW40ValueByChn();
+    // 1 when the radio definition was moved back; -4 when
+    // HKLM\Software\Quenta does not open, -5 when nothing was moved.
+    LONG RestoreStationSetting();
+
+    // ---- status and statistics (wlan_status.cpp; see softap/wlan_status.h).
+    // Identifiers are chosen by the OS code at the call. Rates are Mbit/s,
+    // throughput kbit/s.
+    static LONG ConvertRssiToSignalQuality(LONG rssi);
+    LONG GetLinkStatus(QN_802_11_LINK_STATUS *linkStatus);
+    void GetSNR(DWORD *snr0, DWORD *snr1);
+    double GetLastRxRateforLegacy(ULONG oid);
+    double GetLastTxRateforLegacy(const QN_802_11_LINK_STATUS *linkStatus);
+    double GetLastTxRatefor11n(ULONG oid, WORD *htWord);
+    double GetLastTxRate(const QN_802_11_LINK_STATUS *linkStatus, WORD *htWord);
+    double GetLastRxRate();
+    double GetTxThroughput(LONG firstSample, const QN_802_11_LINK_STATUS *linkStatus);
+    double GetRxThroughput(LONG firstSample, const QN_802_11_LINK_STATUS *linkStatus);
+    void GetNoiseLevel(LONG rssi1, LONG rssi2, LONG rssi3, DWORD snr0, DWORD snr1, LONG *noiseQuality, LONG *noise,
+                       WORD htWord, double rxRate);
+    DWORD GetTxPower();
+    void QueryHTStatus(WORD *htWord);
+    // Mbit/s of an HT transmit setting word; 0 for a combination that has no rate.
+    static double HtWordToMbps(WORD htWord);
+
 protected:
     // The 802.11a test shared by the base and the XP object; the caller
     // writes its own entry and exit lines around it.
@@ -157,6 +187,13 @@ protected:
     // bytes, so that a stored text always ends (stored_settings.cpp). The
     // QuGetRegValue result.
     LONG ReadDriverValue(LPCSTR valueName, BYTE *buffer, DWORD size) const;
+    // The status query of 2000/XP, shared by the base and the XP object
+    // between their own entry and exit lines. The GetNetConfig result of
+    // the adapter's NetInfo.
+    LONG FillApWLANStatus(ApWLANStatus *status);
+    // Chip families (model index): 0 to 3 without 802.11n, 4 to 8 with it.
+    bool Is11nFamily() const;
+    bool IsLegacyFamily() const;
 
     AdapterRecord m_Adapter;
     CRegistryClient *m_pRegistryClient;

@@ -35,6 +35,9 @@ public:
     LONG QuerySWRadioState(LONG *swOn, LONG *hwOn) override;
     LONG SetSWRadioState(LONG on) override;
     LONG CheckAllowBW40ForBand(DWORD *bandFlags) override;
+    // wlan_status.cpp: the base query, then the adapter's GetNetConfig
+    // result in place of the extra-information flag.
+    LONG QueryApWLANStatus(ApWLANStatus *status) override;
 
     // One driver request of the XP table (softap_xp.cpp).
     struct Request;

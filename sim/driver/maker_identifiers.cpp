@@ -120,6 +120,28 @@ Bytes selfDefinedChannels(WORD bitmap24, DWORD bitmap5) {
     return b;
 }
 
+// QN_802_11_LINK_STATUS: transmit rate (500 kbit/s units), link quality,
+// transmitted and received bytes, and the 802.11n chips' last word.
+Bytes linkStatus(DWORD txRate, DWORD quality, DWORD txBytes, DWORD rxBytes) {
+    Bytes b = zeros(20);
+    const DWORD v[] = {txRate, quality, txBytes, rxBytes};
+    std::memcpy(b.data(), v, sizeof v);
+    return b;
+}
+
+// NDIS_802_11_STATISTICS (200 bytes): the length, padding, then 24 64-bit
+// counters; counter i holds 100 + i so that each is told apart.
+Bytes statistics() {
+    Bytes b = zeros(200);
+    DWORD length = 200;
+    std::memcpy(b.data(), &length, 4);
+    for (ULONGLONG i = 0; i < 24; ++i) {
+        ULONGLONG value = 100 + i;
+        std::memcpy(b.data() + 8 + 8 * i, &value, 8);
+    }
+    return b;
+}
+
 }  // namespace
 
 void ReplacementDriver::installMakerIdentifiers() {
@@ -185,6 +207,24 @@ void ReplacementDriver::installMakerIdentifiers() {
     // bitmaps of the self-defined region 30 (channels 1 to 13; 36 to 48).
     define("countryRegion", le32(0x00000000)).pair(0x0D710107, 0xFF0C0003);
     define("selfDefinedChannels", selfDefinedChannels(0x1FFF, 0x0000000F)).queries({0x0D7101BC, 0xFF7101BC});
+
+    // Status and statistics: a connected access point with traffic. The
+    // link status record is 16 bytes for chips without 802.11n, 20 with it;
+    // the rate words are HT transmit setting words (OFDM 54 Mbit/s).
+    define("mediaConnectStatus", le32(0)).queries({0x00010114});  // OID_GEN_MEDIA_CONNECT_STATUS: connected
+    define("extraInfo", le32(0)).queries({0x0D71011D, 0xFF0C000D});
+    define("bssid", {0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x01}).queries({0x0D010101});  // OID_802_11_BSSID
+    define("rssi2", le32(static_cast<DWORD>(-50))).queries({0x0D710125, 0xFF0C0010});
+    define("rssi3", le32(static_cast<DWORD>(-55))).queries({0x0D710134, 0xFF0C0022});
+    define("snr0", le32(30)).queries({0x0D710135, 0xFF0C0023});
+    define("snr1", le32(28)).queries({0x0D710136, 0xFF0C0024});
+    define("noiseLevel", le32(50)).queries({0x0D71011A, 0xFF0C000A});
+    define("linkStatus", linkStatus(108, 80, 1000000, 2000000)).queries({0x0D710102, 0xFF0C0009}).minLength(16);
+    define("lastTxRate", le32(0x4007)).queries({0x0D71011C, 0xFF0C0021});
+    define("lastRxRate", le32(0x4007)).queries({0x0D71011B, 0xFF0C000E});
+    define("statistics", statistics()).queries({0x0D020212}).minLength(176);  // OID_802_11_STATISTICS
+    define("rcvOk", le32(5000)).queries({0x00020102});                        // OID_GEN_RCV_OK
+    define("rcvNoBuffer", le32(3)).queries({0x00020105});                     // OID_GEN_RCV_NO_BUFFER
 }
 
 }  // namespace sim::driver

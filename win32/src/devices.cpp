@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/replacement_driver.h"
+#include "paths.h"
 #include "stand_in.h"
 
 using namespace win32;
@@ -21,12 +22,13 @@ bool isDevicePath(const std::string &path) { return path.rfind("\\\\.\\", 0) == 
 
 }  // namespace
 
-HANDLE WINAPI CreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flags, HANDLE) {
+HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flags,
+                          HANDLE) {
     if (!name) return fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     std::string path = name;
     if (path.empty()) return fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-    if (!isDevicePath(path)) notImplemented("CreateFileA on a file path");
     if (flags & FILE_FLAG_OVERLAPPED) notImplemented("CreateFileA with FILE_FLAG_OVERLAPPED");
+    if (!isDevicePath(path)) return createDiskFile(path, access, disposition);
     auto lock = lockMachine();
     auto &m = machine();
     sim::Adapter *adapter = m.adapterByPath(path);

@@ -1,5 +1,7 @@
-// kernel32 file searches over the machine's files.
+// kernel32 file searches, files and directories over the machine's files.
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "paths.h"
 #include "stand_in.h"
@@ -102,4 +104,129 @@ DWORD WINAPI GetFileAttributesA(LPCSTR name) {
     if (!name || !hostPath(name, p, false) || !std::filesystem::exists(p, ec))
         return fail(ERROR_FILE_NOT_FOUND, INVALID_FILE_ATTRIBUTES);
     return std::filesystem::is_directory(p, ec) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+}
+
+// Files opened with CreateFileA. Each read and write goes to the host file at
+// once, so other openers and the profile functions see it straight away.
+namespace {
+struct DiskFileObject : sim::KernelObject {
+    std::filesystem::path path;
+    DWORD access = 0;
+    uint64_t position = 0;
+};
+
+std::shared_ptr<DiskFileObject> diskFile(HANDLE handle) { return machine().handles.get<DiskFileObject>(handle); }
+
+uint64_t hostFileSize(const std::filesystem::path &p) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(p, ec);
+    return ec ? 0 : size;
+}
+}  // namespace
+
+HANDLE win32::createDiskFile(const std::string &name, DWORD access, DWORD disposition) {
+    if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    auto lock = lockMachine();
+    std::filesystem::path p;
+    std::error_code ec;
+    if (!hostPath(name, p, false) || !std::filesystem::is_directory(p.parent_path(), ec))
+        return fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+    if (std::filesystem::is_directory(p, ec)) return fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    bool exists = std::filesystem::exists(p, ec);
+    if (!exists && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING))
+        return fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+    if (exists && disposition == CREATE_NEW) return fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
+    if (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)) return fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    if (!exists || disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) {
+        std::ofstream create(p, std::ios::binary | std::ios::trunc);
+        if (!create) return fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    }
+    auto object = std::make_shared<DiskFileObject>();
+    object->path = p;
+    object->access = access;
+    HANDLE handle = machine().handles.add(object);
+    // Opening over an existing file succeeds with this note in the last error.
+    SetLastError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                          : ERROR_SUCCESS);
+    return handle;
+}
+
+BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped) {
+    if (overlapped) notImplemented("ReadFile with an OVERLAPPED structure");
+    auto file = diskFile(handle);
+    if (!file) return fail(ERROR_INVALID_HANDLE, FALSE);
+    if (!(file->access & GENERIC_READ)) return fail(ERROR_ACCESS_DENIED, FALSE);
+    if (!done) return fail(ERROR_NOACCESS, FALSE);
+    auto lock = lockMachine();
+    std::ifstream in(file->path, std::ios::binary);
+    uint64_t size = hostFileSize(file->path);
+    DWORD n = file->position >= size ? 0 : static_cast<DWORD>(std::min<uint64_t>(count, size - file->position));
+    if (n) {
+        in.seekg(static_cast<std::streamoff>(file->position));
+        in.read(static_cast<char *>(buffer), n);
+    }
+    file->position += n;
+    *done = n;
+    return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped) {
+    if (overlapped) notImplemented("WriteFile with an OVERLAPPED structure");
+    auto file = diskFile(handle);
+    if (!file) return fail(ERROR_INVALID_HANDLE, FALSE);
+    if (!(file->access & GENERIC_WRITE)) return fail(ERROR_ACCESS_DENIED, FALSE);
+    if (!done) return fail(ERROR_NOACCESS, FALSE);
+    auto lock = lockMachine();
+    // Writing past the end fills the gap with zeros, as NTFS shows it.
+    if (hostFileSize(file->path) < file->position) {
+        std::error_code ec;
+        std::filesystem::resize_file(file->path, file->position, ec);
+    }
+    std::fstream out(file->path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(file->position));
+    out.write(static_cast<const char *>(buffer), count);
+    out.close();
+    if (!out) return fail(ERROR_ACCESS_DENIED, FALSE);
+    file->position += count;
+    *done = count;
+    return TRUE;
+}
+
+DWORD WINAPI GetFileSize(HANDLE handle, LPDWORD high) {
+    auto file = diskFile(handle);
+    if (!file) return fail(ERROR_INVALID_HANDLE, INVALID_FILE_SIZE);
+    uint64_t size = hostFileSize(file->path);
+    if (high) *high = static_cast<DWORD>(size >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(size);
+}
+
+DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, PLONG high, DWORD method) {
+    auto file = diskFile(handle);
+    if (!file) return fail(ERROR_INVALID_HANDLE, INVALID_SET_FILE_POINTER);
+    int64_t move = high ? (static_cast<int64_t>(*high) << 32) | static_cast<uint32_t>(distance) : distance;
+    int64_t base = method == FILE_BEGIN     ? 0
+                   : method == FILE_CURRENT ? static_cast<int64_t>(file->position)
+                   : method == FILE_END     ? static_cast<int64_t>(hostFileSize(file->path))
+                                            : -1;
+    if (base < 0) return fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
+    if (base + move < 0) return fail(ERROR_NEGATIVE_SEEK, INVALID_SET_FILE_POINTER);
+    file->position = static_cast<uint64_t>(base + move);
+    if (high) *high = static_cast<LONG>(file->position >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(file->position);
+}
+
+// The security descriptor is the caller's business: the machine's files carry
+// no access control.
+BOOL WINAPI CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
+    if (!name) return fail(ERROR_PATH_NOT_FOUND, FALSE);
+    auto lock = lockMachine();
+    std::filesystem::path p;
+    std::error_code ec;
+    if (!hostPath(name, p, false)) return fail(ERROR_PATH_NOT_FOUND, FALSE);
+    if (std::filesystem::exists(p, ec)) return fail(ERROR_ALREADY_EXISTS, FALSE);
+    if (!std::filesystem::is_directory(p.parent_path(), ec)) return fail(ERROR_PATH_NOT_FOUND, FALSE);
+    if (!std::filesystem::create_directory(p, ec)) return fail(ERROR_ACCESS_DENIED, FALSE);
+    return TRUE;
 }

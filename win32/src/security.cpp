@@ -3,6 +3,8 @@
 #include <cstring>
 #include <sstream>
 
+#include <sddl.h>
+
 #include "stand_in.h"
 
 using namespace win32;
@@ -94,4 +96,35 @@ BOOL WINAPI EqualSid(PSID a, PSID b) {
     DWORD la = GetLengthSid(a), lb = GetLengthSid(b);
     SetLastError(ERROR_SUCCESS);
     return la == lb && std::memcmp(a, b, la) == 0;
+}
+
+// The descriptor the machine hands back is the checked string itself: the
+// machine's files and folders carry no access control to apply it to.
+BOOL WINAPI ConvertStringSecurityDescriptorToSecurityDescriptorA(LPCSTR text, DWORD revision,
+                                                                 PSECURITY_DESCRIPTOR *descriptor, PULONG size) {
+    if (!text || !descriptor) return fail(ERROR_INVALID_PARAMETER, FALSE);
+    if (revision != SDDL_REVISION_1) return fail(ERROR_UNKNOWN_REVISION, FALSE);
+    std::string sddl = text;
+    // Each ACE "(type;flags;rights;object;inherited object;account)" has six
+    // fields, and the parts outside ACEs are "O:", "G:", "D:" or "S:".
+    int depth = 0, fields = 0;
+    for (size_t i = 0; i < sddl.size(); ++i) {
+        char c = sddl[i];
+        if (c == '(') {
+            if (depth++) return fail(ERROR_INVALID_PARAMETER, FALSE);
+            fields = 1;
+        } else if (c == ')') {
+            if (!depth-- || fields != 6) return fail(ERROR_INVALID_PARAMETER, FALSE);
+        } else if (c == ';' && depth) {
+            ++fields;
+        }
+    }
+    if (depth || sddl.size() < 2 || sddl[1] != ':' || std::string("OGDS").find(sddl[0]) == std::string::npos)
+        return fail(ERROR_INVALID_PARAMETER, FALSE);
+    HLOCAL copy = LocalAlloc(LMEM_FIXED, sddl.size() + 1);
+    if (!copy) return FALSE;
+    std::memcpy(copy, sddl.c_str(), sddl.size() + 1);
+    *descriptor = copy;
+    if (size) *size = static_cast<ULONG>(sddl.size() + 1);
+    return TRUE;
 }

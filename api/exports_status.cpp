@@ -1,0 +1,17 @@
+// The status exports: each is its guard family and one call (api/guards.h).
+#include "api/exports_status.h"
+
+#include "api/guards.h"
+#include "softap/wlan_status.h"
+
+KOVA_EXPORT LONG KOVA_QueryApWLANStatus(ApWLANStatus *status) {
+    return guard::Boolean([&](SoftAP &ap) { return ap.QueryApWLANStatus(status); });
+}
+
+KOVA_EXPORT LONG KOVA_ConvertRssiToSignalQuality(LONG rssi) {
+    return guard::Coded([&](SoftAP &) { return SoftAP::ConvertRssiToSignalQuality(rssi); });
+}
+
+KOVA_EXPORT void KOVA_QueryHTStatus(WORD *htWord) {
+    guard::NoResult([&](SoftAP &ap) { ap.QueryHTStatus(htWord); });
+}

@@ -1,0 +1,328 @@
+#include "nativewifi/profile_xml.h"
+
+#include <cstring>
+
+#include "platform/debug_log.h"
+#include "platform/secure_wipe.h"
+#include "softap/security_keys.h"
+#include "softap/softap.h"
+
+namespace {
+
+constexpr LPCWSTR kXmlDeclaration = KV_W("<?xml version=\"1.0\"?>");
+constexpr LPCWSTR kWlanProfileNs = KV_W("xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\"");
+constexpr LPCWSTR kOneXNs = KV_W("xmlns=\"http://www.microsoft.com/networking/OneX/v1\"");
+
+// A container element that is written only when something lands inside it.
+class Container {
+public:
+    Container(LPCWSTR name, LPCWSTR attributes, WideText &out) : name_(name), out_(out), start_(out.length()) {
+        AppendOpenTag(name, attributes, out);
+        contentStart_ = out.length();
+    }
+    explicit Container(LPCWSTR name, WideText &out) : Container(name, nullptr, out) {}
+    Container(const Container &) = delete;
+    Container &operator=(const Container &) = delete;
+    ~Container() {
+        if (out_.length() == contentStart_) out_.Truncate(start_);
+        else AppendCloseTag(name_, out_);
+    }
+
+private:
+    LPCWSTR name_;
+    WideText &out_;
+    DWORD start_;
+    DWORD contentStart_ = 0;
+};
+
+// The values of one profile document, each empty until chosen.
+struct ProfileTexts {
+    FixedWideText<kWlanProfileNameUnits> rawSsid;
+    FixedWideText<kWlanSsidWorkSize> escapedSsid;
+    FixedWideText<2 * kProfileSsidSize + 1> hexSsid;
+    LPCWSTR connectionType = nullptr;
+    LPCWSTR connectionMode = nullptr;
+    LPCWSTR authentication = nullptr;
+    LPCWSTR encryption = nullptr;
+    LPCWSTR useOneX = nullptr;
+    LPCWSTR keyType = nullptr;
+    LPCWSTR keyProtected = nullptr;
+    FixedWideText<2> keyIndex;
+    FixedWideText<kWlanKeyMaterialUnits> keyMaterial;
+    bool pmkCache = false;  // the PMK cache and pre-authentication elements
+    FixedWideText<16> logonType;
+    FixedWideText<16> oneXAuthMode;
+    FixedWideText<kWlanEapPartUnits> eapPart;
+    FixedWideText<kWlanIhvPartUnits> ihvPart;
+};
+
+bool Refuse(LPCSTR reason) {
+    DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] CWlanProfileXml::BuildProfileXml(): profile refused: %s\n", reason);
+    return false;
+}
+
+LPCWSTR AuthenticationText(LONG authMode, LONG cipherMode) {
+    switch (authMode) {
+    case 1: return KV_W("shared");
+    case 3: return KV_W("WPA");
+    case 4:
+    case 5: return KV_W("WPAPSK");
+    case 6: return KV_W("WPA2");
+    case 7: return KV_W("WPA2PSK");
+    case 13: return cipherMode == 4 ? KV_W("WPA") : cipherMode == 6 ? KV_W("WPA2") : KV_W("open");
+    case 14: return KV_W("WPA");
+    default: return KV_W("open");  // 0, 2, 8 to 12 and the rest
+    }
+}
+
+LPCWSTR EncryptionText(LONG authMode, LONG cipherMode) {
+    switch (authMode) {
+    case 0:
+    case 1:
+    case 2:
+        return cipherMode == 0 ? KV_W("WEP") : cipherMode == 4 ? KV_W("TKIP") : cipherMode == 6 ? KV_W("AES")
+                                                                                                : KV_W("none");
+    case 3:
+    case 6:
+    case 13:
+        if (cipherMode == 0) return KV_W("WEP");
+        if (cipherMode == 4 || cipherMode == 10) return KV_W("TKIP");
+        if (cipherMode == 6 || cipherMode == 11) return KV_W("AES");
+        return KV_W("none");
+    case 4:
+    case 5:
+    case 7: return cipherMode == 4 ? KV_W("TKIP") : cipherMode == 6 ? KV_W("AES") : KV_W("none");
+    case 14: return KV_W("TKIP");
+    default: return KV_W("none");
+    }
+}
+
+bool Is(LPCWSTR text, LPCWSTR literal) {
+    int length = lstrlenW(literal);
+    return text && lstrlenW(text) == length && !std::memcmp(text, literal, length * sizeof(WCHAR));
+}
+
+// The SSID's bytes up to its length, or to an embedded zero byte: a zero
+// cannot travel in the document's texts (the hex form carries it).
+DWORD SsidTextLength(const ProfileData &profile) {
+    DWORD n = 0;
+    while (n < profile.SSIDLength && profile.SSID[n]) ++n;
+    return n;
+}
+
+// The name element's CDATA section around the raw SSID. A "]]>" inside the
+// SSID would end the section early, so the section is closed after its
+// "]]" and a new one opened before the ">".
+void AppendSsidCdata(const ProfileData &profile, WideText &out) {
+    const CHAR *ssid = reinterpret_cast<const CHAR *>(profile.SSID);
+    DWORD length = SsidTextLength(profile);
+    out.Append(KV_W("<![CDATA["));
+    DWORD from = 0;
+    for (DWORD i = 0; i + 2 < length; ++i) {
+        if (ssid[i] != ']' || ssid[i + 1] != ']' || ssid[i + 2] != '>') continue;
+        out.AppendAnsi(ssid + from, i + 2 - from);
+        out.Append(KV_W("]]><![CDATA["));
+        from = i + 2;
+    }
+    out.AppendAnsi(ssid + from, length - from);
+    out.Append(KV_W("]]>"));
+}
+
+// keyIndex and keyMaterial of a WEP profile. The key record is built as for
+// the driver (SoftAP::BuildWepKey, which the manager's BuildWepKey forwards
+// to), then its key bytes are written in uppercase hexadecimal.
+bool MakeWepKeyTexts(const ProfileData &profile, ProfileTexts &texts) {
+    LONG use = profile.WEPKeyUse;
+    if (use < 1 || use > 4) return true;
+    const CHAR *keys[4] = {profile.WEPKey1, profile.WEPKey2, profile.WEPKey3, profile.WEPKey4};
+    const LONG types[4] = {profile.WEPKey1Type, profile.WEPKey2Type, profile.WEPKey3Type, profile.WEPKey4Type};
+    const WCHAR index[2] = {static_cast<WCHAR>('0' + use - 1), 0};
+    texts.keyIndex.Append(index);
+    const CHAR *key = keys[use - 1];
+    if (key[0] == 0) return true;
+    alignas(NDIS_802_11_KEY) BYTE record[kKeyRecordOverhead + kWlanWepKeyBytes] = {};
+    NDIS_802_11_KEY *keyRecord = reinterpret_cast<NDIS_802_11_KEY *>(record);
+    bool ok = SoftAP::BuildWepKey(keyRecord, sizeof(record), key, types[use - 1], use, use) == 1 &&
+              texts.keyMaterial.AppendHex(record + kKeyRecordHeaderSize, keyRecord->KeyLength,
+                                          WideText::HexCase::Upper);
+    WipeSecret(record, sizeof(record));
+    return ok ? true : Refuse("the WEP key does not fit its key record");
+}
+
+// The shared key of a profile without 802.1X.
+bool MakeSharedKeyTexts(const ProfileData &profile, ProfileTexts &texts) {
+    if (profile.Use8021X != 0) return true;
+    bool wep = Is(texts.encryption, KV_W("WEP"));
+    bool wpa = Is(texts.encryption, KV_W("TKIP")) || Is(texts.encryption, KV_W("AES"));
+    if (!wep && !wpa) return true;
+    texts.keyType = wep || profile.WPAPSKLength == kProfilePskSize ? KV_W("networkKey") : KV_W("passPhrase");
+    // A protected key must be encrypted by the WLAN service's own account,
+    // which a caller cannot do; WlanSetProfile takes the key in clear.
+    texts.keyProtected = KV_W("false");
+    if (wep) return MakeWepKeyTexts(profile, texts);
+    if (!AppendEscapedField(reinterpret_cast<const CHAR *>(profile.WPAPSK), profile.WPAPSKLength, kWlanPskWorkSize,
+                            texts.keyMaterial))
+        return Refuse("the pre-shared key does not fit its working text");
+    return true;
+}
+
+void AppendDocument(const ProfileData &profile, const ProfileTexts &texts, WideText &out) {
+    out.Append(kXmlDeclaration);
+    Container root(KV_W("WLANProfile"), kWlanProfileNs, out);
+    {
+        Container name(KV_W("name"), out);
+        AppendSsidCdata(profile, out);
+    }
+    {
+        Container ssidConfig(KV_W("SSIDConfig"), out);
+        {
+            Container ssid(KV_W("SSID"), out);
+            CWlanProfileXml::AppendElement(KV_W("hex"), texts.hexSsid.c_str(), out);
+            CWlanProfileXml::AppendElement(KV_W("name"), texts.escapedSsid.c_str(), out);
+        }
+        if (Is(texts.connectionType, KV_W("ESS"))) CWlanProfileXml::AppendElement(KV_W("nonBroadcast"), KV_W("true"), out);
+    }
+    CWlanProfileXml::AppendElement(KV_W("connectionType"), texts.connectionType, out);
+    CWlanProfileXml::AppendElement(KV_W("connectionMode"), texts.connectionMode, out);
+    CWlanProfileXml::AppendElement(KV_W("autoSwitch"), KV_W("false"), out);
+    {
+        Container msm(KV_W("MSM"), out);
+        Container security(KV_W("security"), out);
+        {
+            Container authEncryption(KV_W("authEncryption"), out);
+            CWlanProfileXml::AppendElement(KV_W("authentication"), texts.authentication, out);
+            CWlanProfileXml::AppendElement(KV_W("encryption"), texts.encryption, out);
+            CWlanProfileXml::AppendElement(KV_W("useOneX"), texts.useOneX, out);
+        }
+        {
+            Container sharedKey(KV_W("sharedKey"), out);
+            CWlanProfileXml::AppendElement(KV_W("keyType"), texts.keyType, out);
+            CWlanProfileXml::AppendElement(KV_W("protected"), texts.keyProtected, out);
+            CWlanProfileXml::AppendElement(KV_W("keyMaterial"), texts.keyMaterial.c_str(), out);
+        }
+        CWlanProfileXml::AppendElement(KV_W("keyIndex"), texts.keyIndex.c_str(), out);
+        if (texts.pmkCache) {
+            CWlanProfileXml::AppendElement(KV_W("PMKCacheMode"), KV_W("enabled"), out);
+            CWlanProfileXml::AppendElement(KV_W("PMKCacheTTL"), KV_W("720"), out);
+            CWlanProfileXml::AppendElement(KV_W("PMKCacheSize"), KV_W("128"), out);
+            CWlanProfileXml::AppendElement(KV_W("preAuthMode"), KV_W("enabled"), out);
+            CWlanProfileXml::AppendElement(KV_W("preAuthThrottle"), KV_W("3"), out);
+        }
+        Container oneX(KV_W("OneX"), kOneXNs, out);
+        if (!texts.logonType.empty()) {
+            CWlanProfileXml::AppendElement(KV_W("cacheUserData"), KV_W("true"), out);
+            CWlanProfileXml::AppendElement(KV_W("maxAuthFailures"), KV_W("3"), out);
+            CWlanProfileXml::AppendElement(KV_W("authMode"), texts.oneXAuthMode.c_str(), out);
+            Container singleSignOn(KV_W("singleSignOn"), out);
+            CWlanProfileXml::AppendElement(KV_W("type"), texts.logonType.c_str(), out);
+            CWlanProfileXml::AppendElement(KV_W("maxDelay"), KV_W("10"), out);
+        }
+        out.Append(texts.eapPart);
+    }
+    CWlanProfileXml::AppendElement(KV_W("IHV"), texts.ihvPart.c_str(), out);
+}
+
+}  // namespace
+
+CWlanProfileXml::CWlanProfileXml(CNativeWiFiMgr *owner, CRegistryClient *registryClient)
+    : owner_(owner), registryClient_(registryClient) {}
+
+void CWlanProfileXml::AppendElement(LPCWSTR name, LPCWSTR attributes, LPCWSTR content, WideText &out) {
+    if (!content || content[0] == 0) return;
+    AppendFullElement(name, attributes, content, out);
+}
+
+BYTE CWlanProfileXml::HexDigitValue(CHAR c) {
+    if (c >= '0' && c <= '9') return static_cast<BYTE>(c - '0');
+    if (c >= 'A' && c <= 'F') return static_cast<BYTE>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') return static_cast<BYTE>(c - 'a' + 10);
+    return 255;
+}
+
+void CWlanProfileXml::HexTextToBytes(LPCSTR text, BYTE *bytes, DWORD count) {
+    if (!text || !bytes) return;
+    for (DWORD i = 0; i < count; ++i)
+        bytes[i] = static_cast<BYTE>(16 * HexDigitValue(text[2 * i]) + HexDigitValue(text[2 * i + 1]));
+}
+
+void CWlanProfileXml::GetWCharAuthModeFromProfData(const ProfileData &profile, WideText &logonType,
+                                                   WideText &authMode) {
+    LONG sso = profile.SSOInfoInProf;
+    if (!(sso & 1)) return;
+    authMode.Append(sso & 2 ? KV_W("machineOrUser") : KV_W("user"));
+    logonType.Append(sso & 4 ? KV_W("postLogon") : KV_W("preLogon"));
+    DebugPrint("[KORVANE] GetWCharAuthModeFromProfData : PreLogon = %s\n", sso & 4 ? "postLogon" : "preLogon");
+}
+
+BOOL CWlanProfileXml::BuildEapConfigXml(const ProfileData &profile, WideText &eapOut, WideText &userOut,
+                                        HMODULE *) {
+    DebugPrint("[KORVANE] GetWCharAuthModeFromProfData :ProfileData->b8021X = %d\n", profile.Use8021X);
+    if (profile.Use8021X != 1) return TRUE;
+    switch (profile.AuthenProtocol) {
+    case 0:
+        if (profile.TunnelProtocol == 26) return peapMschapV2_.BuildXml(profile, eapOut, userOut);
+        if (profile.TunnelProtocol == 13) return peapTls_.BuildXml(profile, eapOut, userOut);
+        break;
+    case 1: return eapTls_.BuildXml(profile, eapOut, userOut);
+    default: break;
+    }
+    // PEAP-GTC (inner 6), EAP-FAST (3) and LEAP (5) have their own builders;
+    // any other method has none, and the profile carries no EAP part.
+    DebugPrintLevel(DEBUG_LEVEL_WARNING,
+                    "[Korvane] CWlanProfileXml::BuildEapConfigXml(): no EAP configuration for method %d, inner %d\n",
+                    profile.AuthenProtocol, profile.TunnelProtocol);
+    return TRUE;
+}
+
+BOOL CWlanProfileXml::BuildProfileXml(LPWSTR profileName, const ProfileData *profile, LONG *bssType,
+                                      LPWSTR profileXml, LPWSTR userXml, HMODULE *, HMODULE *eapFastModule) {
+    if (!profileName || !profile || !bssType || !profileXml || !userXml) return Refuse("a buffer is missing");
+    WideText nameOut(profileName, kWlanProfileNameUnits), documentOut(profileXml, kWlanProfileXmlUnits),
+        userOut(userXml, kWlanUserXmlUnits);
+    nameOut.Clear();
+    documentOut.Clear();
+    userOut.Clear();
+    if (profile->SSIDLength > kProfileSsidSize) return Refuse("the SSID is longer than 32 bytes");
+    if (profile->WPAPSKLength > kProfilePskSize) return Refuse("the pre-shared key is longer than 64 bytes");
+
+    ProfileTexts texts;
+    bool ok = true;
+    if (profile->SSIDLength > 0) {
+        const CHAR *ssid = reinterpret_cast<const CHAR *>(profile->SSID);
+        texts.rawSsid.AppendAnsi(ssid, SsidTextLength(*profile));
+        AppendEscapedField(ssid, profile->SSIDLength, kWlanSsidWorkSize, texts.escapedSsid);
+        texts.hexSsid.AppendHex(profile->SSID, profile->SSIDLength, WideText::HexCase::Lower);
+
+        bool adHoc = profile->NetworkType == 0;
+        texts.connectionType = adHoc ? KV_W("IBSS") : KV_W("ESS");
+        texts.connectionMode = adHoc || profile->UseDiagnostic == 1 ? KV_W("manual") : KV_W("auto");
+        texts.authentication = AuthenticationText(profile->AuthMode, profile->CipherMode);
+        texts.encryption = EncryptionText(profile->AuthMode, profile->CipherMode);
+        texts.useOneX = profile->Use8021X == 1 ? KV_W("true") : KV_W("false");
+        ok = MakeSharedKeyTexts(*profile, texts);
+        texts.pmkCache = profile->AuthMode == 6;
+        GetWCharAuthModeFromProfData(*profile, texts.logonType, texts.oneXAuthMode);
+        ok = ok && BuildEapConfigXml(*profile, texts.eapPart, userOut, eapFastModule);
+        // The IHV part (infrastructure only) comes from the IHV security
+        // builder; until it is here the IHV element stays out.
+    }
+    if (ok) {
+        nameOut.Append(texts.rawSsid);
+        AppendDocument(*profile, texts, documentOut);
+        ok = !texts.rawSsid.overflowed() && !texts.escapedSsid.overflowed() && !texts.hexSsid.overflowed() &&
+             !texts.eapPart.overflowed() && !userOut.overflowed() && !nameOut.overflowed();
+        if (!ok) Refuse("a text does not fit its buffer");
+        else if (documentOut.overflowed()) ok = Refuse("the profile document does not fit its buffer");
+    }
+    if (ok) {
+        if (profile->SSIDLength > 0)
+            *bssType = profile->NetworkType == 0   ? kDot11BssTypeIndependent
+                       : profile->NetworkType == 1 ? kDot11BssTypeInfrastructure
+                                                   : kDot11BssTypeAny;
+        return TRUE;
+    }
+    nameOut.Clear();
+    documentOut.Clear();
+    userOut.Clear();
+    return FALSE;
+}

@@ -1,0 +1,164 @@
+#include "nativewifi/xml_text.h"
+
+#include <cstring>
+
+#include "platform/secure_wipe.h"
+
+WideText::WideText(WCHAR *buffer, DWORD capacity) : buffer_(buffer), capacity_(capacity) {
+    if (!buffer_ || capacity_ == 0) {
+        buffer_ = nullptr;
+        capacity_ = 0;
+        overflowed_ = true;
+        return;
+    }
+    while (length_ < capacity_ && buffer_[length_]) ++length_;
+    if (length_ == capacity_) {
+        length_ = 0;
+        overflowed_ = true;
+    }
+}
+
+void WideText::Clear() {
+    if (buffer_) WipeSecret(buffer_, capacity_ * sizeof(WCHAR));
+    length_ = 0;
+    overflowed_ = !buffer_;
+}
+
+void WideText::Truncate(DWORD length) {
+    if (!buffer_ || length >= length_) return;
+    WipeSecret(buffer_ + length, (length_ - length) * sizeof(WCHAR));
+    length_ = length;
+}
+
+void WideText::Restore(Mark mark) {
+    Truncate(mark.length);
+    overflowed_ = mark.overflowed || !buffer_;
+}
+
+bool WideText::Refuse() {
+    overflowed_ = true;
+    return false;
+}
+
+bool WideText::Append(LPCWSTR text) {
+    if (overflowed_) return false;
+    if (!text) return true;
+    DWORD count = static_cast<DWORD>(lstrlenW(text));
+    if (count > capacity_ - 1 - length_) return Refuse();
+    std::memcpy(buffer_ + length_, text, count * sizeof(WCHAR));
+    length_ += count;
+    return true;
+}
+
+bool WideText::AppendAnsi(const CHAR *text, DWORD count) {
+    if (overflowed_) return false;
+    if (!text || count == 0) return true;
+    // The ANSI code page may be a double-byte one: ask for the size first.
+    int needed = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(count), nullptr, 0);
+    if (needed <= 0 || static_cast<DWORD>(needed) > capacity_ - 1 - length_) return Refuse();
+    int written = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(count), buffer_ + length_, needed);
+    if (written != needed) {
+        WipeSecret(buffer_ + length_, static_cast<DWORD>(needed) * sizeof(WCHAR));
+        return Refuse();
+    }
+    length_ += static_cast<DWORD>(written);
+    return true;
+}
+
+bool WideText::AppendHex(const BYTE *bytes, DWORD count, HexCase digits) {
+    if (overflowed_) return false;
+    if (count == 0) return true;
+    if (!bytes || count > (capacity_ - 1 - length_) / 2) return Refuse();
+    const char *set = digits == HexCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    for (DWORD i = 0; i < count; ++i) {
+        buffer_[length_++] = static_cast<WCHAR>(set[bytes[i] >> 4]);
+        buffer_[length_++] = static_cast<WCHAR>(set[bytes[i] & 0x0F]);
+    }
+    return true;
+}
+
+namespace {
+
+struct XmlReplacement {
+    CHAR character;
+    const CHAR *entity;
+};
+// The order matters: see EscapeXmlText in the header.
+constexpr XmlReplacement kXmlReplacements[] = {
+    {'&', "&amp;"}, {' ', "&#32;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&apos;"},
+};
+
+// One whole-text replacement, in place; the caller has made sure it fits.
+void ReplaceAll(CHAR *text, DWORD length, const XmlReplacement &r) {
+    DWORD entityLength = static_cast<DWORD>(std::strlen(r.entity));
+    DWORD hits = 0;
+    for (DWORD i = 0; i < length; ++i) hits += text[i] == r.character;
+    if (hits == 0) return;
+    // Back to front, so that every byte moves once.
+    DWORD to = length + hits * (entityLength - 1);
+    text[to] = 0;
+    for (DWORD from = length; from-- > 0;) {
+        if (text[from] != r.character) {
+            text[--to] = text[from];
+            continue;
+        }
+        to -= entityLength;
+        std::memcpy(text + to, r.entity, entityLength);
+    }
+}
+
+}  // namespace
+
+bool EscapeXmlText(CHAR *text, DWORD capacity) {
+    if (!text || capacity == 0) return false;
+    DWORD length = 0;
+    while (length < capacity && text[length]) ++length;
+    if (length == capacity) return false;
+    // The replacements bring in no character that a later one replaces, so
+    // the grown length is known before anything moves.
+    DWORD grown = length;
+    for (DWORD i = 0; i < length; ++i)
+        for (const XmlReplacement &r : kXmlReplacements)
+            if (text[i] == r.character) grown += static_cast<DWORD>(std::strlen(r.entity)) - 1;
+    if (grown >= capacity) return false;
+    for (const XmlReplacement &r : kXmlReplacements) {
+        ReplaceAll(text, length, r);
+        length = static_cast<DWORD>(std::strlen(text));
+    }
+    return true;
+}
+
+bool AppendEscapedField(const CHAR *field, DWORD fieldSize, DWORD workSize, WideText &out) {
+    if (workSize > kMaxEscapeWorkSize) return out.Refuse();
+    CHAR work[kMaxEscapeWorkSize] = {};
+    DWORD length = 0;
+    if (field)
+        while (length < fieldSize && length < workSize && field[length]) ++length;
+    if (length == workSize) return out.Refuse();
+    if (length) std::memcpy(work, field, length);
+    bool ok = EscapeXmlText(work, workSize) && out.AppendAnsi(work, static_cast<DWORD>(std::strlen(work)));
+    WipeSecret(work, sizeof(work));
+    return ok ? true : out.Refuse();
+}
+
+void AppendOpenTag(LPCWSTR name, LPCWSTR attributes, WideText &out) {
+    out.Append(KV_W("<"));
+    out.Append(name);
+    if (attributes && attributes[0]) {
+        out.Append(KV_W(" "));
+        out.Append(attributes);
+    }
+    out.Append(KV_W(">"));
+}
+
+void AppendCloseTag(LPCWSTR name, WideText &out) {
+    out.Append(KV_W("</"));
+    out.Append(name);
+    out.Append(KV_W(">"));
+}
+
+void AppendFullElement(LPCWSTR name, LPCWSTR attributes, LPCWSTR content, WideText &out) {
+    AppendOpenTag(name, attributes, out);
+    out.Append(content);
+    AppendCloseTag(name, out);
+}

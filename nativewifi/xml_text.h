@@ -1,0 +1,98 @@
+// The pieces the WLAN profile and EAP documents are made of.
+//
+// The documents are joined from fixed templates and field texts into
+// fixed-size, zero-filled UTF-16 buffers. A WideText takes each piece whole
+// or not at all: a piece that does not fit marks the text overflowed, and an
+// overflowed text refuses every later piece, so a builder writes its whole
+// document and checks once at the end. Nothing is ever written past the
+// buffer, and the unit after the text is always zero.
+//
+// Record texts are 8-bit ANSI; they are escaped in an 8-bit working buffer
+// (EscapeXmlText) and converted with the ANSI code page where they enter a
+// document.
+#pragma once
+#include <windows.h>
+
+#include "platform/compat.h"
+
+class WideText {
+public:
+    // A view of a caller's buffer of capacity units, terminator included.
+    // Appends go after what the buffer already holds; a buffer with no
+    // terminator in its capacity counts as overflowed.
+    WideText(WCHAR *buffer, DWORD capacity);
+    WideText(const WideText &) = delete;
+    WideText &operator=(const WideText &) = delete;
+
+    // Zero-fills the whole buffer and forgets an overflow.
+    void Clear();
+    // Cuts the text back to length units (a length it had before), zeroing
+    // the rest; an overflow stays.
+    void Truncate(DWORD length);
+    // Where the text stands, to go back there whole (overflow included) when
+    // a document is refused.
+    struct Mark {
+        DWORD length;
+        bool overflowed;
+    };
+    Mark GetMark() const { return {length_, overflowed_}; }
+    void Restore(Mark mark);
+
+    bool Append(LPCWSTR text);
+    bool Append(const WideText &text) { return Append(text.c_str()); }
+    // count bytes of ANSI text, converted with CP_ACP.
+    bool AppendAnsi(const CHAR *text, DWORD count);
+    // Two digits per byte, high half first.
+    enum class HexCase { Lower, Upper };
+    bool AppendHex(const BYTE *bytes, DWORD count, HexCase digits);
+
+    LPCWSTR c_str() const { return buffer_; }
+    DWORD length() const { return length_; }
+    DWORD capacity() const { return capacity_; }
+    bool empty() const { return length_ == 0; }
+    bool overflowed() const { return overflowed_; }
+    // Marks the text overflowed, for a piece refused before it got here.
+    bool Refuse();
+
+private:
+
+    WCHAR *buffer_;
+    DWORD capacity_;
+    DWORD length_ = 0;
+    bool overflowed_ = false;
+};
+
+template <DWORD Capacity> struct WideTextStorage {
+    WCHAR units[Capacity] = {};
+};
+
+// A working text with its own zero-filled storage of Capacity units. It is
+// wiped when it goes, as working texts carry keys and passwords.
+template <DWORD Capacity> class FixedWideText : private WideTextStorage<Capacity>, public WideText {
+public:
+    FixedWideText() : WideText(WideTextStorage<Capacity>::units, Capacity) {}
+    ~FixedWideText() { Clear(); }
+};
+
+// Escapes a zero-terminated 8-bit text in place by six whole-text
+// replacements in this order: "&" by "&amp;" (first, so that the ampersands
+// the later ones bring in stay as they are), a space by "&#32;", "<" by
+// "&lt;", ">" by "&gt;", a double quote by "&quot;" and "'" by "&apos;".
+// capacity is the size of the text's buffer in bytes; when the grown text
+// and its terminator would not fit, the text is left unchanged and the
+// result is false.
+bool EscapeXmlText(CHAR *text, DWORD capacity);
+
+// A record text as it enters a document: at most fieldSize bytes of field
+// (up to its terminator) copied into a zero-filled working buffer of
+// workSize bytes, escaped there and appended to out converted. False, with
+// out marked overflowed, when the escaped text does not fit workSize bytes
+// or out. workSize is at most kMaxEscapeWorkSize.
+constexpr DWORD kMaxEscapeWorkSize = 500;
+bool AppendEscapedField(const CHAR *field, DWORD fieldSize, DWORD workSize, WideText &out);
+
+// An XML element written in full, also when its content is empty; the
+// attribute text goes inside the start tag after one space.
+void AppendFullElement(LPCWSTR name, LPCWSTR attributes, LPCWSTR content, WideText &out);
+void AppendOpenTag(LPCWSTR name, LPCWSTR attributes, WideText &out);
+void AppendCloseTag(LPCWSTR name, WideText &out);

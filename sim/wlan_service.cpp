@@ -1,0 +1,250 @@
+#include "wlan_service.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "adapter.h"
+#include "machine.h"
+
+namespace sim {
+
+bool parseGuid(const std::string &text, GUID &guid) {
+    // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
+    if (text.size() != 38 || text.front() != '{' || text.back() != '}') return false;
+    static const size_t kDashes[] = {9, 14, 19, 24};
+    for (size_t d : kDashes)
+        if (text[d] != '-') return false;
+    std::string hex;
+    for (size_t i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] == '-') {
+            bool expected = false;
+            for (size_t d : kDashes) expected = expected || d == i;
+            if (!expected) return false;
+            continue;
+        }
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+        hex += text[i];
+    }
+    auto field = [&](size_t at, size_t digits) { return std::stoull(hex.substr(at, digits), nullptr, 16); };
+    guid.Data1 = static_cast<DWORD>(field(0, 8));
+    guid.Data2 = static_cast<WORD>(field(8, 4));
+    guid.Data3 = static_cast<WORD>(field(12, 4));
+    for (int i = 0; i < 8; ++i) guid.Data4[i] = static_cast<BYTE>(field(16 + 2 * i, 2));
+    return true;
+}
+
+std::string guidText(const GUID &g) {
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3,
+                  g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    return text;
+}
+
+bool sameGuid(const GUID &a, const GUID &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void WlanInterface::connect(const std::string &ssid, const std::vector<BYTE> &bssid) {
+    state = wlan_interface_state_connected;
+    connection.ssid = ssid;
+    std::memset(connection.bssid, 0, sizeof connection.bssid);
+    std::memcpy(connection.bssid, bssid.data(), bssid.size() < 6 ? bssid.size() : 6);
+}
+
+WlanService::~WlanService() {
+    for (PVOID block : blocks_) delete[] static_cast<BYTE *>(block);
+}
+
+namespace {
+std::u16string widen(const std::string &text) {
+    std::u16string out;
+    for (unsigned char c : text) out += static_cast<char16_t>(c);
+    return out;
+}
+}  // namespace
+
+WlanInterface &WlanService::addInterface(const std::string &guid, const std::string &description) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    WlanInterface wi;
+    if (!parseGuid(guid, wi.guid)) throw std::invalid_argument("not a GUID: " + guid);
+    wi.description = widen(description);
+    interfaces_.push_back(wi);
+    return interfaces_.back();
+}
+
+WlanInterface &WlanService::addInterface(const Adapter &adapter) {
+    return addInterface(adapter.netCfgInstanceId,
+                        adapter.friendlyName.empty() ? adapter.deviceDescription : adapter.friendlyName);
+}
+
+WlanInterface *WlanService::find(const GUID &guid) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (auto &wi : interfaces_)
+        if (sameGuid(wi.guid, guid)) return &wi;
+    return nullptr;
+}
+
+WlanInterface *WlanService::interfaceOf(const Adapter &adapter) {
+    GUID guid;
+    return parseGuid(adapter.netCfgInstanceId, guid) ? find(guid) : nullptr;
+}
+
+void WlanService::fail(const std::string &function, DWORD error) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    failures_[function] = error;
+}
+
+void WlanService::failQuery(WLAN_INTF_OPCODE opcode, DWORD error) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    queryFailures_[opcode] = error;
+}
+
+void WlanService::clearFailures() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    failures_.clear();
+    queryFailures_.clear();
+}
+
+void WlanService::removeExport(const std::string &function) {
+    std::lock_guard<std::recursive_mutex> lock(machine_.mutex);
+    if (module) module->exports.erase(function);
+}
+
+std::vector<WlanCall> WlanService::calls() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return calls_;
+}
+
+std::vector<WlanCall> WlanService::callsOf(const std::string &function) const {
+    std::vector<WlanCall> out;
+    for (auto &c : calls())
+        if (c.function == function) out.push_back(c);
+    return out;
+}
+
+size_t WlanService::openHandles() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return handles_.size();
+}
+
+size_t WlanService::outstandingBlocks() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return blocks_.size();
+}
+
+unsigned WlanService::badFrees() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return badFrees_;
+}
+
+std::vector<WlanRegistration> WlanService::registrations() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return registrations_;
+}
+
+void WlanService::notify(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data) {
+    std::vector<WlanRegistration> targets;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        for (auto &r : registrations_)
+            if ((r.sources & source) && r.callback && handles_.count(r.client)) targets.push_back(r);
+    }
+    for (auto &r : targets) {
+        WLAN_NOTIFICATION_DATA n{};
+        n.NotificationSource = source;
+        n.NotificationCode = code;
+        n.InterfaceGuid = guid;
+        n.dwDataSize = static_cast<DWORD>(data.size());
+        n.pData = data.empty() ? nullptr : data.data();
+        r.callback(&n, r.context);
+    }
+}
+
+DWORD WlanService::scriptedFailure(const std::string &function) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto it = failures_.find(function);
+    return it == failures_.end() ? 0 : it->second;
+}
+
+void WlanService::record(const std::string &function, DWORD result, DWORD opcode, const GUID *guid) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    WlanCall call;
+    call.function = function;
+    call.opcode = opcode;
+    if (guid) call.guid = *guid;
+    call.result = result;
+    calls_.push_back(call);
+}
+
+DWORD WlanService::queryFailure(DWORD opcode) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto it = queryFailures_.find(opcode);
+    return it == queryFailures_.end() ? 0 : it->second;
+}
+
+HANDLE WlanService::openHandle() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // Client handles are small numbers, as the service hands them out.
+    HANDLE h = reinterpret_cast<HANDLE>(++nextHandle_);
+    handles_.insert(h);
+    return h;
+}
+
+bool WlanService::isOpen(HANDLE client) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return handles_.count(client) != 0;
+}
+
+bool WlanService::closeHandle(HANDLE client) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!handles_.erase(client)) return false;
+    // Closing a handle ends its notification registration.
+    std::erase_if(registrations_, [&](const WlanRegistration &r) { return r.client == client; });
+    return true;
+}
+
+BYTE *WlanService::allocate(DWORD size) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    BYTE *block = new BYTE[size ? size : 1]();
+    blocks_.insert(block);
+    return block;
+}
+
+void WlanService::release(PVOID block) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!block) return;
+    if (!blocks_.erase(block)) {
+        ++badFrees_;
+        return;
+    }
+    delete[] static_cast<BYTE *>(block);
+}
+
+void WlanService::registerNotification(const WlanRegistration &registration) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::erase_if(registrations_, [&](const WlanRegistration &r) { return r.client == registration.client; });
+    if (registration.sources != WLAN_NOTIFICATION_SOURCE_NONE) registrations_.push_back(registration);
+}
+
+WlanService &installWlanService(Machine &machine) {
+    std::lock_guard<std::recursive_mutex> lock(machine.mutex);
+    machine.wlan = std::make_shared<WlanService>(machine);
+    Module &module = machine.modules.add(machine.files.systemDirectory + "\\" + WlanService::kFileName);
+    module.exportFunction("WlanOpenHandle", &WlanOpenHandle);
+    module.exportFunction("WlanCloseHandle", &WlanCloseHandle);
+    module.exportFunction("WlanScan", &WlanScan);
+    module.exportFunction("WlanEnumInterfaces", &WlanEnumInterfaces);
+    module.exportFunction("WlanQueryInterface", &WlanQueryInterface);
+    module.exportFunction("WlanSetInterface", &WlanSetInterface);
+    module.exportFunction("WlanGetNetworkBssList", &WlanGetNetworkBssList);
+    module.exportFunction("WlanGetAvailableNetworkList", &WlanGetAvailableNetworkList);
+    module.exportFunction("WlanDisconnect", &WlanDisconnect);
+    module.exportFunction("WlanFreeMemory", &WlanFreeMemory);
+    module.exportFunction("WlanGetInterfaceCapability", &WlanGetInterfaceCapability);
+    module.exportFunction("WlanRegisterNotification", &WlanRegisterNotification);
+    machine.wlan->module = &module;
+    for (auto &adapter : machine.adapters) machine.wlan->addInterface(*adapter);
+    return *machine.wlan;
+}
+
+}  // namespace sim

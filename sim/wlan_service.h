@@ -1,0 +1,183 @@
+// The Windows WLAN service on the simulated machine, as its client library
+// wlanapi.dll shows it: one WLAN interface per wireless adapter, keyed by the
+// adapter's NetCfgInstanceId GUID, with its state, radios, capabilities and
+// current connection. The library reaches it only through the functions of
+// win32/src/wlanapi.cpp, which the module "wlanapi.dll" of the system
+// directory exports by name.
+//
+// A test installs it in one line and arranges it:
+//
+//   sim::WlanService &wlan = sim::installWlanService(machine);
+//   sim::WlanInterface &wi = wlan.addInterface(adapter);   // description = the adapter's name
+//   wi.phys = {{dot11_phy_type_ofdm, dot11_radio_state_off, dot11_radio_state_on}};
+//   wi.connect("Lab", {0, 1, 2, 3, 4, 5});
+//   wlan.fail("WlanEnumInterfaces", ERROR_NOT_ENOUGH_MEMORY);  // every call fails
+//   wlan.failQuery(wlan_intf_opcode_radio_state, ERROR_INVALID_STATE);
+//   wlan.removeExport("WlanGetInterfaceCapability");           // an older wlanapi.dll
+//
+// and afterwards reads what the library did: wlan.calls(), wi.radioSets,
+// wlan.openHandles(), wlan.outstandingBlocks() (blocks handed out and not
+// yet given back with WlanFreeMemory) and wlan.badFrees().
+//
+// Errors follow the documented returns: a null handle or pointer argument
+// ERROR_INVALID_PARAMETER, a handle that is not open ERROR_INVALID_HANDLE,
+// an interface GUID the service does not know ERROR_NOT_FOUND, connection
+// facts of an interface that is not connected ERROR_INVALID_STATE.
+#pragma once
+#include <windows.h>
+#include <wlanapi.h>
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class Machine;
+struct Module;
+struct Adapter;
+
+// "{6A1B3C2D-4E5F-4071-8293-A4B5C6D7E8F9}" (braces required, any case).
+bool parseGuid(const std::string &text, GUID &guid);
+std::string guidText(const GUID &guid);
+bool sameGuid(const GUID &a, const GUID &b);
+
+struct WlanPhy {
+    DOT11_PHY_TYPE type = dot11_phy_type_erp;
+    DOT11_RADIO_STATE software = dot11_radio_state_on;
+    DOT11_RADIO_STATE hardware = dot11_radio_state_on;
+};
+
+// The current association of a connected interface.
+struct WlanConnection {
+    WLAN_CONNECTION_MODE mode = wlan_connection_mode_profile;
+    std::u16string profileName;
+    std::string ssid;
+    BYTE bssid[6] = {};
+    DOT11_BSS_TYPE bssType = dot11_BSS_type_infrastructure;
+    DOT11_PHY_TYPE phyType = dot11_phy_type_erp;
+    ULONG phyIndex = 0;
+    ULONG signalQuality = 80, rxRate = 54000, txRate = 54000;
+    BOOL securityEnabled = TRUE;
+    BOOL oneXEnabled = FALSE;
+    DOT11_AUTH_ALGORITHM auth = DOT11_AUTH_ALGO_RSNA_PSK;
+    DOT11_CIPHER_ALGORITHM cipher = DOT11_CIPHER_ALGO_CCMP;
+    ULONG channel = 6;
+};
+
+struct WlanInterface {
+    GUID guid{};
+    std::u16string description;
+    WLAN_INTERFACE_STATE state = wlan_interface_state_disconnected;
+    std::vector<WlanPhy> phys = {{dot11_phy_type_erp}, {dot11_phy_type_ht}};
+    WlanConnection connection;  // read while state is connected or ad hoc formed
+    BOOL autoConfig = TRUE;
+    DOT11_BSS_TYPE bssType = dot11_BSS_type_infrastructure;
+    std::vector<DOT11_AUTH_CIPHER_PAIR> adhocPairs = {{DOT11_AUTH_ALGO_80211_OPEN, DOT11_CIPHER_ALGO_NONE},
+                                                      {DOT11_AUTH_ALGO_RSNA_PSK, DOT11_CIPHER_ALGO_CCMP}};
+    WLAN_MAC_FRAME_STATISTICS unicastCounters{};
+
+    // What the library did to it.
+    std::vector<WLAN_PHY_RADIO_STATE> radioSets;  // every radio-state entry set, in order
+    unsigned disconnects = 0;
+    unsigned scans = 0;
+
+    // Connected to ssid at bssid.
+    void connect(const std::string &ssid, const std::vector<BYTE> &bssid);
+};
+
+struct WlanCall {
+    std::string function;
+    DWORD opcode = 0;  // the interface opcode of a query or set, else 0
+    GUID guid{};       // the interface named, zero when none
+    DWORD result = 0;
+};
+
+struct WlanRegistration {
+    HANDLE client = nullptr;
+    DWORD sources = 0;
+    WLAN_NOTIFICATION_CALLBACK callback = nullptr;
+    PVOID context = nullptr;
+};
+
+class WlanService {
+public:
+    static constexpr const char *kFileName = "wlanapi.dll";
+
+    explicit WlanService(Machine &machine) : machine_(machine) {}
+    ~WlanService();
+    WlanService(const WlanService &) = delete;
+    WlanService &operator=(const WlanService &) = delete;
+
+    // The interface of an adapter: its NetCfgInstanceId and, as Windows
+    // names it, its friendly name or else its device description.
+    WlanInterface &addInterface(const Adapter &adapter);
+    WlanInterface &addInterface(const std::string &guid, const std::string &description);
+    WlanInterface *find(const GUID &guid);
+    WlanInterface *interfaceOf(const Adapter &adapter);
+    // In the order WlanEnumInterfaces lists them; references stay valid.
+    std::deque<WlanInterface> &interfaces() { return interfaces_; }
+
+    // ---- scripting
+    // Every later call of the function fails with error (before any other
+    // check), until clearFailures.
+    void fail(const std::string &function, DWORD error);
+    // Queries of this opcode fail with error.
+    void failQuery(WLAN_INTF_OPCODE opcode, DWORD error);
+    void clearFailures();
+    // The module no longer offers the function (GetProcAddress fails).
+    void removeExport(const std::string &function);
+    // The service is stopped: WlanOpenHandle fails with
+    // ERROR_SERVICE_NOT_ACTIVE.
+    bool running = true;
+
+    // ---- what happened
+    std::vector<WlanCall> calls() const;
+    std::vector<WlanCall> callsOf(const std::string &function) const;
+    size_t openHandles() const;
+    size_t outstandingBlocks() const;
+    unsigned badFrees() const;
+    std::vector<WlanRegistration> registrations() const;
+    // Delivers a notification to every registration whose sources include
+    // source, on the calling thread (a test may call it from another one).
+    void notify(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data = {});
+
+    Module *module = nullptr;
+
+    // ---- the exports' bodies (win32/src/wlanapi.cpp)
+    // The scripted failure of a call, 0 for none.
+    DWORD scriptedFailure(const std::string &function) const;
+    void record(const std::string &function, DWORD result, DWORD opcode = 0, const GUID *guid = nullptr);
+    DWORD queryFailure(DWORD opcode) const;
+    HANDLE openHandle();
+    bool isOpen(HANDLE client) const;
+    bool closeHandle(HANDLE client);
+    // A zero-filled block of size bytes that the caller gives back with
+    // WlanFreeMemory.
+    BYTE *allocate(DWORD size);
+    void release(PVOID block);
+    void registerNotification(const WlanRegistration &registration);
+
+private:
+    Machine &machine_;
+    mutable std::recursive_mutex mutex_;
+    std::deque<WlanInterface> interfaces_;
+    std::map<std::string, DWORD> failures_;
+    std::map<DWORD, DWORD> queryFailures_;
+    std::vector<WlanCall> calls_;
+    std::set<HANDLE> handles_;
+    uintptr_t nextHandle_ = 0;
+    std::set<PVOID> blocks_;
+    unsigned badFrees_ = 0;
+    std::vector<WlanRegistration> registrations_;
+};
+
+// Places wlanapi.dll with its exports in the system directory (replacing a
+// module already there), with an interface for every adapter of the
+// machine, and returns the service.
+WlanService &installWlanService(Machine &machine);
+
+}  // namespace sim

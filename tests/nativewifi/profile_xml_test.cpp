@@ -1,0 +1,315 @@
+// The WLAN profile document of a profile record, compared with the expected
+// documents byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "nativewifi/profile_xml.h"
+#include "tests/nativewifi/xml_test_support.h"
+#include "tests/platform/library_state_fixture.h"
+
+namespace {
+
+using kvtest::Narrow;
+
+const std::string kHead =
+    "<?xml version=\"1.0\"?><WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\">";
+const std::string kOneXOpen = "<OneX xmlns=\"http://www.microsoft.com/networking/OneX/v1\">";
+
+// The document of an infrastructure ("ESS") or ad hoc profile for SSID
+// "home" around its security element's content.
+std::string HomeDocument(bool ess, const std::string &security) {
+    return kHead + "<name><![CDATA[home]]></name><SSIDConfig><SSID><hex>686f6d65</hex><name>home</name></SSID>" +
+           (ess ? "<nonBroadcast>true</nonBroadcast>" : "") + "</SSIDConfig><connectionType>" +
+           (ess ? "ESS" : "IBSS") + "</connectionType><connectionMode>" + (ess ? "auto" : "manual") +
+           "</connectionMode><autoSwitch>false</autoSwitch><MSM><security>" + security +
+           "</security></MSM></WLANProfile>";
+}
+
+std::string AuthEncryption(const char *authentication, const char *encryption, const char *oneX) {
+    return std::string("<authEncryption><authentication>") + authentication + "</authentication><encryption>" +
+           encryption + "</encryption><useOneX>" + oneX + "</useOneX></authEncryption>";
+}
+
+class WlanProfileXml : public kvtest::LibraryStateTest {
+protected:
+    WlanProfileXml() {
+        std::memset(&profile, 0, sizeof(profile));
+        setSsid("home");
+        profile.CipherMode = 1;
+        // Sentinels: the outputs are replaced, and nothing is written past them.
+        fill(name, kWlanProfileNameUnits + 1);
+        fill(document, kWlanProfileXmlUnits + 1);
+        fill(user, kWlanUserXmlUnits + 1);
+    }
+    static void fill(WCHAR *text, size_t units) {
+        for (size_t i = 0; i < units; ++i) text[i] = 'G';
+    }
+    void setSsid(const std::string &ssid) {
+        std::memset(profile.SSID, 0, sizeof(profile.SSID));
+        std::memcpy(profile.SSID, ssid.data(), ssid.size());
+        profile.SSIDLength = static_cast<ULONG>(ssid.size());
+    }
+    BOOL build() {
+        BOOL result = builder.BuildProfileXml(name, &profile, &bssType, document, user, nullptr, nullptr);
+        EXPECT_EQ(name[kWlanProfileNameUnits], 'G');
+        EXPECT_EQ(document[kWlanProfileXmlUnits], 'G');
+        EXPECT_EQ(user[kWlanUserXmlUnits], 'G');
+        return result;
+    }
+    std::string documentText() const { return Narrow(document, kWlanProfileXmlUnits); }
+    std::string userText() const { return Narrow(user, kWlanUserXmlUnits); }
+    std::string nameText() const { return Narrow(name, kWlanProfileNameUnits); }
+    bool documentHas(const std::string &fragment) const { return documentText().find(fragment) != std::string::npos; }
+
+    ProfileData profile;
+    LONG bssType = -7;
+    WCHAR name[kWlanProfileNameUnits + 1];
+    WCHAR document[kWlanProfileXmlUnits + 1];
+    WCHAR user[kWlanUserXmlUnits + 1];
+    CWlanProfileXml builder{nullptr, nullptr};
+};
+
+TEST_F(WlanProfileXml, OpenAdHocProfile) {
+    ASSERT_TRUE(build());
+    EXPECT_EQ(documentText(),
+              kHead + "<name><![CDATA[home]]></name><SSIDConfig><SSID><hex>686f6d65</hex><name>home</name></SSID>"
+                      "</SSIDConfig><connectionType>IBSS</connectionType><connectionMode>manual</connectionMode>"
+                      "<autoSwitch>false</autoSwitch><MSM><security><authEncryption><authentication>open"
+                      "</authentication><encryption>none</encryption><useOneX>false</useOneX></authEncryption>"
+                      "</security></MSM></WLANProfile>");
+    EXPECT_TRUE(kvtest::ZeroFrom(document, documentText().size(), kWlanProfileXmlUnits));
+    EXPECT_EQ(nameText(), "home");
+    EXPECT_EQ(bssType, kDot11BssTypeIndependent);
+    EXPECT_EQ(userText(), "");
+    EXPECT_TRUE(machine.debug.contains("[KORVANE] GetWCharAuthModeFromProfData :ProfileData->b8021X = 0\n"));
+}
+
+TEST_F(WlanProfileXml, NetworkTypeAndDiagnosticChooseTheConnection) {
+    profile.NetworkType = 1;
+    ASSERT_TRUE(build());
+    EXPECT_EQ(documentText(), HomeDocument(true, AuthEncryption("open", "none", "false")));
+    EXPECT_EQ(bssType, kDot11BssTypeInfrastructure);
+
+    profile.UseDiagnostic = 1;
+    ASSERT_TRUE(build());
+    EXPECT_TRUE(documentHas("<connectionMode>manual</connectionMode>"));
+    profile.NetworkType = 5;
+    ASSERT_TRUE(build());
+    EXPECT_TRUE(documentHas("<connectionType>ESS</connectionType>"));
+    EXPECT_EQ(bssType, kDot11BssTypeAny);
+}
+
+TEST_F(WlanProfileXml, WepProfileCarriesTheNamedKeyInHexadecimal) {
+    profile.NetworkType = 1;
+    profile.CipherMode = 0;
+    profile.WEPKeyUse = 2;
+    std::strcpy(profile.WEPKey1, "zzzzz");
+    const std::string wep = AuthEncryption("open", "WEP", "false") +
+                            "<sharedKey><keyType>networkKey</keyType><protected>false</protected>"
+                            "<keyMaterial>61623C6465</keyMaterial></sharedKey><keyIndex>1</keyIndex>";
+    const struct {
+        const char *key;
+        LONG type;
+    } rows[] = {{"ab<de", 1}, {"61623c6465", 0}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key);
+        std::strcpy(profile.WEPKey2, row.key);
+        profile.WEPKey2Type = row.type;
+        ASSERT_TRUE(build());
+        EXPECT_EQ(documentText(), HomeDocument(true, wep));
+    }
+    // No transmit key: neither index nor key; an empty named key: the index only.
+    profile.WEPKeyUse = 0;
+    ASSERT_TRUE(build());
+    EXPECT_EQ(documentText(), HomeDocument(true, AuthEncryption("open", "WEP", "false") +
+                                                     "<sharedKey><keyType>networkKey</keyType><protected>false"
+                                                     "</protected></sharedKey>"));
+    profile.WEPKeyUse = 3;
+    ASSERT_TRUE(build());
+    EXPECT_TRUE(documentHas("</protected></sharedKey><keyIndex>2</keyIndex></security>"));
+}
+
+TEST_F(WlanProfileXml, Wpa2PskProfileCarriesTheEscapedPassphraseOrTheHexKey) {
+    profile.NetworkType = 1;
+    profile.AuthMode = 7;
+    profile.CipherMode = 6;
+    const char passphrase[] = "pass word&1";
+    std::memcpy(profile.WPAPSK, passphrase, sizeof(passphrase) - 1);
+    profile.WPAPSKLength = sizeof(passphrase) - 1;
+    ASSERT_TRUE(build());
+    EXPECT_EQ(documentText(), HomeDocument(true, AuthEncryption("WPA2PSK", "AES", "false") +
+                                                     "<sharedKey><keyType>passPhrase</keyType><protected>false"
+                                                     "</protected><keyMaterial>pass&#32;word&amp;1</keyMaterial>"
+                                                     "</sharedKey>"));
+    const std::string hex(64, 'F');
+    std::memcpy(profile.WPAPSK, hex.data(), 64);
+    profile.WPAPSKLength = 64;
+    ASSERT_TRUE(build());
+    EXPECT_TRUE(documentHas("<keyType>networkKey</keyType><protected>false</protected><keyMaterial>" + hex +
+                            "</keyMaterial>"));
+    EXPECT_FALSE(machine.debug.contains("FFFFFFFF"));
+}
+
+TEST_F(WlanProfileXml, Wpa2PeapProfileCarriesTheEapPartAndTheUserCredentials) {
+    profile.NetworkType = 1;
+    profile.AuthMode = 6;
+    profile.CipherMode = 6;
+    profile.Use8021X = 1;
+    profile.AuthenProtocol = 0;
+    profile.TunnelProtocol = 26;
+    std::strcpy(profile.ID, "jo");
+    std::strcpy(profile.Password, "pw");
+    FixedWideText<5000> eap, expectedUser;
+    ASSERT_TRUE(CPeapMschapV2Xml().BuildXml(profile, eap, expectedUser));
+    ASSERT_TRUE(build());
+    EXPECT_EQ(documentText(),
+              HomeDocument(true, AuthEncryption("WPA2", "AES", "true") +
+                                     "<PMKCacheMode>enabled</PMKCacheMode><PMKCacheTTL>720</PMKCacheTTL>"
+                                     "<PMKCacheSize>128</PMKCacheSize><preAuthMode>enabled</preAuthMode>"
+                                     "<preAuthThrottle>3</preAuthThrottle>" +
+                                     kOneXOpen + Narrow(eap.c_str()) + "</OneX>"));
+    EXPECT_EQ(userText(), Narrow(expectedUser.c_str()));
+    EXPECT_NE(userText().find("<MsChapV2:Password>pw</MsChapV2:Password>"), std::string::npos);
+    EXPECT_FALSE(machine.debug.contains("pw"));
+}
+
+TEST_F(WlanProfileXml, EapTlsProfileWithSingleSignOn) {
+    profile.NetworkType = 1;
+    profile.AuthMode = 3;
+    profile.CipherMode = 10;
+    profile.Use8021X = 1;
+    profile.AuthenProtocol = 1;
+    profile.SSOInfoInProf = 1;
+    std::strcpy(profile.ID, "jo");
+    FixedWideText<5000> eap, expectedUser;
+    ASSERT_TRUE(CEapTlsXml().BuildXml(profile, eap, expectedUser));
+    ASSERT_TRUE(build());
+    EXPECT_EQ(documentText(), HomeDocument(true, AuthEncryption("WPA", "TKIP", "true") + kOneXOpen +
+                                                     "<cacheUserData>true</cacheUserData><maxAuthFailures>3"
+                                                     "</maxAuthFailures><authMode>user</authMode><singleSignOn>"
+                                                     "<type>preLogon</type><maxDelay>10</maxDelay></singleSignOn>" +
+                                                     Narrow(eap.c_str()) + "</OneX>"));
+    EXPECT_EQ(userText(), Narrow(expectedUser.c_str()));
+    EXPECT_TRUE(machine.debug.contains("[KORVANE] GetWCharAuthModeFromProfData : PreLogon = preLogon\n"));
+}
+
+TEST_F(WlanProfileXml, SingleSignOnWithoutEapAndEapMethodsWithoutBuilder) {
+    profile.SSOInfoInProf = 7;
+    ASSERT_TRUE(build());
+    EXPECT_TRUE(documentHas(kOneXOpen + "<cacheUserData>true</cacheUserData><maxAuthFailures>3</maxAuthFailures>"
+                                        "<authMode>machineOrUser</authMode><singleSignOn><type>postLogon</type>"
+                                        "<maxDelay>10</maxDelay></singleSignOn></OneX></security>"));
+    profile.SSOInfoInProf = 0;
+    profile.Use8021X = 1;
+    profile.TunnelProtocol = 25;
+    ASSERT_TRUE(build());
+    EXPECT_FALSE(documentHas("OneX xmlns"));
+    EXPECT_EQ(userText(), "");
+}
+
+TEST_F(WlanProfileXml, AuthenticationAndEncryptionMaps) {
+    const struct {
+        LONG auth, cipher;
+        const char *authentication, *encryption;
+    } rows[] = {
+        {0, 4, "open", "TKIP"},  {1, 0, "shared", "WEP"}, {2, 6, "open", "AES"},    {2, 10, "open", "none"},
+        {3, 11, "WPA", "AES"},   {4, 4, "WPAPSK", "TKIP"}, {5, 0, "WPAPSK", "none"}, {6, 10, "WPA2", "TKIP"},
+        {7, 4, "WPA2PSK", "TKIP"}, {13, 4, "WPA", "TKIP"}, {13, 6, "WPA2", "AES"},  {13, 0, "open", "WEP"},
+        {14, 1, "WPA", "TKIP"},  {10, 6, "open", "none"},  {99, 6, "open", "none"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << "AuthMode " << row.auth << " CipherMode " << row.cipher);
+        profile.AuthMode = row.auth;
+        profile.CipherMode = row.cipher;
+        ASSERT_TRUE(build());
+        EXPECT_TRUE(documentHas(AuthEncryption(row.authentication, row.encryption, "false")));
+    }
+}
+
+TEST_F(WlanProfileXml, SsidTextsAreEscapedEncodedAndKeptInOneCdataSection) {
+    const struct {
+        std::string ssid;
+        const char *cdata, *hex, *escaped;
+    } rows[] = {
+        {"a b&c", "<![CDATA[a b&c]]>", "6120622663", "a&#32;b&amp;c"},
+        {"x\n", "<![CDATA[x\n]]>", "780a", "x\n"},
+        // "]]>" cannot stay inside one section: it is split across two.
+        {"a]]>b", "<![CDATA[a]]]]><![CDATA[>b]]>", "615d5d3e62", "a]]&gt;b"},
+        {"<x/>", "<![CDATA[<x/>]]>", "3c782f3e", "&lt;x/&gt;"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.ssid);
+        setSsid(row.ssid);
+        ASSERT_TRUE(build());
+        EXPECT_TRUE(documentHas(std::string("<name>") + row.cdata + "</name><SSIDConfig><SSID><hex>" + row.hex +
+                                "</hex><name>" + row.escaped + "</name></SSID>"));
+        EXPECT_EQ(nameText(), row.ssid);
+    }
+}
+
+TEST_F(WlanProfileXml, EmptySsidGivesNameAndAutoSwitchOnly) {
+    setSsid("");
+    ASSERT_TRUE(build());
+    EXPECT_EQ(documentText(), kHead + "<name><![CDATA[]]></name><autoSwitch>false</autoSwitch></WLANProfile>");
+    EXPECT_EQ(nameText(), "");
+    EXPECT_EQ(bssType, -7);
+}
+
+TEST_F(WlanProfileXml, RecordsThatCannotBeCarriedAreRefusedWithEmptyOutputs) {
+    const struct {
+        const char *what, *line;
+        void (*arrange)(ProfileData &);
+    } rows[] = {
+        {"SSID over 32 bytes", "the SSID is longer than 32 bytes", [](ProfileData &p) { p.SSIDLength = 33; }},
+        {"key over 64 bytes", "the pre-shared key is longer than 64 bytes",
+         [](ProfileData &p) {
+             p.AuthMode = 7;
+             p.CipherMode = 6;
+             p.WPAPSKLength = 65;
+         }},
+        {"WEP key over its record", "the WEP key does not fit its key record",
+         [](ProfileData &p) {
+             p.CipherMode = 0;
+             p.WEPKeyUse = 1;
+             std::memset(p.WEPKey1, 'k', 41);
+             p.WEPKey1Type = 1;
+         }},
+        {"EAP identity over its working text", "ID does not fit its working text",
+         [](ProfileData &p) {
+             p.Use8021X = 1;
+             p.TunnelProtocol = 26;
+             std::memset(p.ID, '"', 127);
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::memset(&profile, 0, sizeof(profile));
+        setSsid("home");
+        row.arrange(profile);
+        machine.debug.clear();
+        bssType = -7;
+        fill(document, kWlanProfileXmlUnits);
+        EXPECT_FALSE(build());
+        EXPECT_TRUE(kvtest::ZeroFrom(document, 0, kWlanProfileXmlUnits));
+        EXPECT_TRUE(kvtest::ZeroFrom(user, 0, kWlanUserXmlUnits));
+        EXPECT_EQ(nameText(), "");
+        EXPECT_EQ(bssType, -7);
+        EXPECT_TRUE(machine.debug.contains(row.line));
+    }
+}
+
+TEST_F(WlanProfileXml, HexDigitsReadBack) {
+    EXPECT_EQ(CWlanProfileXml::HexDigitValue('7'), 7);
+    EXPECT_EQ(CWlanProfileXml::HexDigitValue('b'), 11);
+    EXPECT_EQ(CWlanProfileXml::HexDigitValue('F'), 15);
+    EXPECT_EQ(CWlanProfileXml::HexDigitValue('g'), 255);
+    BYTE bytes[3] = {};
+    CWlanProfileXml::HexTextToBytes("0aFf7z", bytes, 3);
+    EXPECT_EQ(bytes[0], 0x0A);
+    EXPECT_EQ(bytes[1], 0xFF);
+    EXPECT_EQ(bytes[2], static_cast<BYTE>(16 * 7 + 255));
+}
+
+}  // namespace
