@@ -21,6 +21,7 @@
 #include "platform/registry_utils.h"
 #include "platform/settings.h"
 #include "platform/system_info.h"
+#include "softap/softap_vista.h"
 #include "softap/softap_xp.h"
 
 namespace {
@@ -48,8 +49,11 @@ void ReleaseSoftAP() {
     gVar.pSoftAP = nullptr;
 }
 
-SoftAP *CreateSoftAP(LONG osCode) {
-    if (IsVistaOrLaterCode(osCode)) return nullptr;  // the Vista object is not part of this build yet
+SoftAP *CreateSoftAP(LONG osCode, HWND notifyWindow) {
+    if (IsVistaOrLaterCode(osCode)) {
+        LONG encryptedPassword = gVar.pSettings ? gVar.pSettings->GetEncryptedPassword() : 1;
+        return new (std::nothrow) SoftAP_Vista(notifyWindow, gVar.pRegistryClient, encryptedPassword);
+    }
     if (IsWin9xCode(osCode)) return nullptr;         // no access point before Windows 2000
     return new (std::nothrow) SoftAP_XP(gVar.pRegistryClient);
 }
@@ -82,12 +86,11 @@ void TerminateTexts(AdapterRecord &r) {
 }  // namespace
 
 KOVA_EXPORT LONG KOVA_Initial(LPCSTR callerTag, HWND notifyWindow) {
-    (void)notifyWindow;  // for the Vista object's Native Wi-Fi events
     DebugPrint("[Korvane] --> KOVA_Initial()\n");
     if (!AcceptsCallerTag(callerTag)) return -1;
 
     ReleaseSoftAP();
-    gVar.pSoftAP = CreateSoftAP(gVar.nOSCode);
+    gVar.pSoftAP = CreateSoftAP(gVar.nOSCode, notifyWindow);
     gVar.bReady = true;
 
     // A second initialisation loads the library again: keep the new handle

@@ -21,7 +21,7 @@ target_compile_options(Korvane PRIVATE ${KORVANE_LIBRARY_WARNINGS})
 target_compile_definitions(Korvane PRIVATE KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}" WINVER=0x0601 _WIN32_WINNT=0x0601)
 # Only system DLLs at run time: the C++ runtime and winpthread go in whole.
 target_link_options(Korvane PRIVATE -static -static-libgcc -static-libstdc++)
-target_link_libraries(Korvane PRIVATE advapi32 user32 kernel32 rpcrt4 shlwapi shell32 iphlpapi setupapi ole32 oleaut32)
+target_link_libraries(Korvane PRIVATE advapi32 user32 kernel32 rpcrt4 shlwapi shell32 iphlpapi setupapi ole32 oleaut32 uuid)
 
 file(GLOB KV_CONFORMANCE_CASES CONFIGURE_DEPENDS tests/conformance/cases_*.cpp)
 add_executable(conformance ${KV_CONFORMANCE_CASES} tests/conformance/main.cpp tests/conformance/fixture_windows.cpp)

@@ -3,9 +3,16 @@
 #include <cstring>
 #include <new>
 
+#include "nativewifi/hosted_network.h"
 #include "nativewifi/ie_parser.h"
+#include "nativewifi/ihv_control.h"
 #include "nativewifi/native_wifi_oid.h"
 #include "nativewifi/profile_data.h"
+#include "nativewifi/profile_api.h"
+#include "nativewifi/profile_mgr.h"
+#include "nativewifi/profile_xml.h"
+#include "nativewifi/wlan_connect.h"
+#include "nativewifi/wlan_notify.h"
 #include "platform/debug_log.h"
 #include "platform/settings.h"
 #include "softap/softap.h"
@@ -98,10 +105,24 @@ CNativeWiFiMgr::~CNativeWiFiMgr() {
         if (m_fnWlanCloseHandle) m_fnWlanCloseHandle(m_hClient, nullptr);
         m_hClient = nullptr;
     }
+    delete m_pConnect;
+    m_pConnect = nullptr;
     delete m_pOid;
     m_pOid = nullptr;
+    delete m_pNotify;
+    m_pNotify = nullptr;
+    delete m_pProfileXml;
+    m_pProfileXml = nullptr;
+    delete m_pProfileApi;
+    m_pProfileApi = nullptr;
+    delete m_pIhv;
+    m_pIhv = nullptr;
     delete m_pIEParser;
     m_pIEParser = nullptr;
+    delete m_pHostedNetwork;
+    m_pHostedNetwork = nullptr;
+    delete m_pProfMgr;
+    m_pProfMgr = nullptr;
     if (m_hCertMgr) FreeLibrary(m_hCertMgr);
     if (m_hEapFast) FreeLibrary(m_hEapFast);
     m_hCertMgr = m_hEapFast = nullptr;
@@ -157,12 +178,31 @@ DWORD CNativeWiFiMgr::FindInterface(LPCSTR adapterName) {
 
 void CNativeWiFiMgr::CreateMembers() {
     if (!m_pOid) m_pOid = new (std::nothrow) CNativeWiFiOID(this);
+    if (!m_pNotify)
+        m_pNotify = new (std::nothrow) CNativeWiFiNotify(this, &m_hClient, &m_Interface, m_hNotifyWindow, m_hWlanApi);
+    if (!m_pProfileXml) m_pProfileXml = new (std::nothrow) CWlanProfileXml(this, m_pRegistryClient);
+    if (!m_pProfileApi) m_pProfileApi = new (std::nothrow) CNativeWiFiProfileApi(&m_hClient, &m_Interface, m_hWlanApi);
+    if (!m_pIhv) m_pIhv = new (std::nothrow) CNativeWiFiIhv(&m_hClient, &m_Interface.InterfaceGuid, m_hWlanApi);
+    if (!m_pConnect)
+        m_pConnect = new (std::nothrow) CNativeWiFiConnect(&m_hClient, &m_Interface, m_pProfileXml, m_pProfileApi,
+                                                           m_hWlanApi);
     if (!m_pIEParser) m_pIEParser = new (std::nothrow) CNativeWiFiIEParser();
+    if (!m_pProfMgr) m_pProfMgr = new (std::nothrow) CNativeWiFiProfMgr(m_nModelIndex, m_nEncryptedPassword, this);
+    if (!m_pHostedNetwork)
+        m_pHostedNetwork =
+            new (std::nothrow) CNativeWiFiHostedNetwork(this, &m_hClient, &m_Interface, m_hWlanApi, m_pRegistryClient);
 }
 
 void CNativeWiFiMgr::AttachMembers() {
     // The members that follow the interface record hold its address, which
     // does not change; the notification object keeps its own GUID copy.
+    if (m_pConnect) m_pConnect->AttachInterface(&m_Interface);
+    if (m_pProfileApi) m_pProfileApi->AttachInterface(&m_Interface);
+    if (m_pIhv) m_pIhv->AttachInterface(&m_Interface.InterfaceGuid);
+    if (m_pNotify) {
+        m_pNotify->AttachInterface(&m_Interface);
+        m_pNotify->RegisterNotifications();
+    }
 }
 
 DWORD CNativeWiFiMgr::Init(LPCSTR adapterName, LONG modelIndex) {
@@ -492,12 +532,14 @@ DWORD CNativeWiFiMgr::Scan() {
     return m_fnWlanScan(m_hClient, &m_Interface.InterfaceGuid, nullptr, nullptr, nullptr);
 }
 
-LONG CNativeWiFiMgr::ApConnect(ProfileData *) {
-    // The connection object is not part of this build yet; without it no
-    // connection can be requested.
-    DWORD result = ERROR_NOT_ENOUGH_MEMORY;
-    DebugPrint("[KORVANE] CNativeWiFiMgr::ApConnect fail (%d)!!", result);
-    return 0;
+LONG CNativeWiFiMgr::ApConnect(ProfileData *profile) {
+    DWORD result = m_pConnect ? m_pConnect->Connect(&profile, 0, &m_hCertMgr, &m_hEapFast) : ERROR_NOT_ENOUGH_MEMORY;
+    if (result != ERROR_SUCCESS) {
+        DebugPrint("[KORVANE] CNativeWiFiMgr::ApConnect fail (%d)!!", result);
+        return 0;
+    }
+    DebugPrint("[KORVANE] CNativeWiFiMgr::ApConnect successfull!!");
+    return 1;
 }
 
 DWORD CNativeWiFiMgr::PowerModeToSavingLevel(LONG mode) {
@@ -532,8 +574,7 @@ LONG CNativeWiFiMgr::ApplyProfileAndConnect(ProfileData *profile, OID_SET_HT_PHY
     if (profile->NetworkType == 1) profile->PreambleType = 2;
     LONG preamble = profile->PreambleType;
     SetOid(kOidSetPreamble, &preamble, sizeof preamble);
-    // Deleting the tagged WLAN profiles needs the profile API object, which
-    // is not part of this build yet.
+    if (m_pProfileApi) m_pProfileApi->DeleteQuentaProfiles();
     if (m_pOid) {
         if (profile->UseBSSID == 1 || profile->WscProfile == 1) m_pOid->SetDesiredBssid(profile->BSSID);
         if (profile->NetworkType == 0 || profile->WscProfile == 1)
@@ -545,10 +586,8 @@ LONG CNativeWiFiMgr::ApplyProfileAndConnect(ProfileData *profile, OID_SET_HT_PHY
     ssid.uSSIDLength = profile->SSIDLength < DOT11_SSID_MAX_LENGTH ? profile->SSIDLength : DOT11_SSID_MAX_LENGTH;
     std::memcpy(ssid.ucSSID, profile->SSID, ssid.uSSIDLength);
     LONG adhocJoinOnly = profile->NetworkType == 0 ? FindAdhocNetwork(ssid) : 0;
-    (void)adhocJoinOnly;
-    // Connecting needs the connection object, which is not part of this
-    // build yet.
-    return 0;
+    if (!m_pConnect) return 0;
+    return m_pConnect->Connect(&profile, adhocJoinOnly, &m_hCertMgr, &m_hEapFast) == ERROR_SUCCESS ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- the BSSID list
@@ -663,8 +702,68 @@ void CNativeWiFiMgr::HexToBytes(LPCSTR hex, BYTE *out, DWORD count) {
 
 // ---------------------------------------------------------------- hosted network
 
-// The hosted-network object is not part of this build yet: without it the
-// hosted network is neither read, written nor started.
-LONG CNativeWiFiMgr::ReadExtAPConfig(ExtAPConfigData *, LPCSTR) { return 0; }
-DWORD CNativeWiFiMgr::HostedNetworkSetup(ExtAPConfigData, LPCSTR) { return ERROR_NOT_ENOUGH_MEMORY; }
-LONG CNativeWiFiMgr::WriteExtAPConfig(ExtAPConfigData, LPCSTR) { return 0; }
+// The hosted-network object exists from the first Init; before it (or when
+// it could not be allocated) nothing is read, written or started.
+LONG CNativeWiFiMgr::ReadExtAPConfig(ExtAPConfigData *config, LPCSTR driverInstance) {
+    return m_pHostedNetwork ? m_pHostedNetwork->ReadExtAPConfig(config, driverInstance) : 0;
+}
+DWORD CNativeWiFiMgr::HostedNetworkSetup(ExtAPConfigData config, LPCSTR) {
+    // The hardware-ID pattern does not choose anything: the hosted network
+    // runs on the system's own virtual miniport.
+    return m_pHostedNetwork ? m_pHostedNetwork->HostedNetworkSetup(config) : ERROR_NOT_ENOUGH_MEMORY;
+}
+LONG CNativeWiFiMgr::WriteExtAPConfig(ExtAPConfigData config, LPCSTR driverInstance) {
+    return m_pHostedNetwork ? m_pHostedNetwork->WriteExtAPConfig(config, driverInstance) : 0;
+}
+
+// ---------------------------------------------------------------- profile store
+
+int CNativeWiFiMgr::ReadProfileData(ProfileData *profile, std::string sectionName, LONG reserved, LPCSTR adapterName) {
+    return m_pProfMgr ? m_pProfMgr->ReadProfileData(profile, sectionName, reserved, adapterName) : 0;
+}
+BOOL CNativeWiFiMgr::SaveProfile(std::string oldName, const ProfileData *profile, LONG reserved, LPCSTR adapterName) {
+    return m_pProfMgr ? m_pProfMgr->SaveProfile(oldName, profile, reserved, adapterName) : FALSE;
+}
+int CNativeWiFiMgr::DeleteProfile(std::string profile, LONG reserved, LPCSTR adapterName) {
+    return m_pProfMgr ? m_pProfMgr->DeleteProfile(profile.c_str(), reserved, adapterName) : 0;
+}
+int CNativeWiFiMgr::ProfileExists(std::string profile, LONG reserved, LPCSTR adapterName) {
+    return m_pProfMgr ? m_pProfMgr->ProfileExists(profile.c_str(), reserved, adapterName) : 0;
+}
+BOOL CNativeWiFiMgr::ExportProfile(std::string profile, std::string exchangePath, LONG reserved, LPCSTR adapterName) {
+    return m_pProfMgr ? m_pProfMgr->ExportProfile(profile.c_str(), exchangePath.c_str(), reserved, adapterName)
+                      : FALSE;
+}
+int CNativeWiFiMgr::ImportProfile(std::string exchangePath, LONG reserved, LPCSTR adapterName) {
+    return m_pProfMgr ? m_pProfMgr->ImportProfile(exchangePath.c_str(), reserved, adapterName) : -15;
+}
+void CNativeWiFiMgr::SetCurrentProfile(std::string profile, LONG reserved, LPCSTR adapterName) {
+    if (m_pProfMgr) m_pProfMgr->SetCurrentProfile(profile.c_str(), reserved, adapterName);
+}
+int CNativeWiFiMgr::GetCurProfile(std::string &nameOut, LONG reserved, LPCSTR adapterName) {
+    return m_pProfMgr ? m_pProfMgr->GetCurProfile(nameOut, reserved, adapterName) : 0;
+}
+int CNativeWiFiMgr::EnumerateProfiles(ProfileData *records, LONG *count, LONG reserved, LPCSTR adapterName) {
+    return m_pProfMgr ? m_pProfMgr->EnumerateProfiles(records, count, reserved, adapterName) : 0;
+}
+void CNativeWiFiMgr::GetConfigWsc(LONG *out, LONG reserved, LPCSTR adapterName) {
+    if (m_pProfMgr) m_pProfMgr->GetConfigWsc(out, reserved, adapterName);
+}
+void CNativeWiFiMgr::GetConfigChannel(LONG *out, LONG reserved, LPCSTR adapterName) {
+    if (m_pProfMgr) m_pProfMgr->GetConfigChannel(out, reserved, adapterName);
+}
+void CNativeWiFiMgr::SetConfigWsc(LONG value, LONG reserved, LPCSTR adapterName) {
+    if (m_pProfMgr) m_pProfMgr->SetConfigWsc(value, reserved, adapterName);
+}
+int CNativeWiFiMgr::ReadWscData(WscDataHeader *header, WscDataBody *body, LONG reserved, LPCSTR adapterName) {
+    return m_pProfMgr ? m_pProfMgr->ReadWscData(header, body, reserved, adapterName) : 0;
+}
+void CNativeWiFiMgr::SaveWscData(WscData data, LONG reserved, LPCSTR adapterName) {
+    // What the driver leaves behind after a failed query is not a channel.
+    DWORD channel = 1, answer = 1;
+    if (m_pOid && m_pOid->QueryProxyValue(&answer)) channel = answer;
+    if (m_pProfMgr) m_pProfMgr->SaveWscData(data, reserved, adapterName, static_cast<LONG>(channel));
+}
+LONG CNativeWiFiMgr::ProfileFromWscCredential(ProfileData *profile, WscCredential credential, LONG powerSaveMode) {
+    return m_pProfMgr ? m_pProfMgr->ProfileFromWscCredential(profile, credential, powerSaveMode) : 0;
+}

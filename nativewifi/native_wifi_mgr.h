@@ -20,6 +20,7 @@
 #include <ntddndis.h>
 #include <wlanapi.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/ndis_oids.h"
@@ -38,6 +39,10 @@ class CNativeWiFiProfMgr;
 class CNativeWiFiHostedNetwork;
 struct ProfileData;
 struct BssIeSummary;
+struct WscData;
+struct WscDataHeader;
+struct WscDataBody;
+struct WscCredential;
 
 // Function types of the WLAN API, as Windows declares them.
 typedef DWORD(WINAPI *PFN_WlanOpenHandle)(DWORD, PVOID, PDWORD, PHANDLE);
@@ -126,6 +131,27 @@ public:
     virtual DWORD HostedNetworkSetup(ExtAPConfigData config, LPCSTR hardwareIdPattern);
     LONG WriteExtAPConfig(ExtAPConfigData config, LPCSTR driverInstance);
 
+    // ---- the library's own profile store, through the profile manager
+    // (profile_mgr.h), same names, arguments and results; without the
+    // member each answers 0 (or -15 for ImportProfile) and does nothing.
+    int ReadProfileData(ProfileData *profile, std::string sectionName, LONG reserved, LPCSTR adapterName);
+    BOOL SaveProfile(std::string oldName, const ProfileData *profile, LONG reserved, LPCSTR adapterName);
+    int DeleteProfile(std::string profile, LONG reserved, LPCSTR adapterName);
+    int ProfileExists(std::string profile, LONG reserved, LPCSTR adapterName);
+    BOOL ExportProfile(std::string profile, std::string exchangePath, LONG reserved, LPCSTR adapterName);
+    int ImportProfile(std::string exchangePath, LONG reserved, LPCSTR adapterName);
+    void SetCurrentProfile(std::string profile, LONG reserved, LPCSTR adapterName);
+    int GetCurProfile(std::string &nameOut, LONG reserved, LPCSTR adapterName);
+    int EnumerateProfiles(ProfileData *records, LONG *count, LONG reserved, LPCSTR adapterName);
+    void GetConfigWsc(LONG *out, LONG reserved, LPCSTR adapterName);
+    void GetConfigChannel(LONG *out, LONG reserved, LPCSTR adapterName);
+    void SetConfigWsc(LONG value, LONG reserved, LPCSTR adapterName);
+    int ReadWscData(WscDataHeader *header, WscDataBody *body, LONG reserved, LPCSTR adapterName);
+    // The channel stored is the driver's proxy value, 1 when it does not
+    // answer.
+    void SaveWscData(WscData data, LONG reserved, LPCSTR adapterName);
+    LONG ProfileFromWscCredential(ProfileData *profile, WscCredential credential, LONG powerSaveMode);
+
     // ---- driver access for the members: the owner's OID primitives,
     // nonzero for success.
     LONG QueryOid(DWORD oid, PVOID buffer, DWORD length, PDWORD bytesReturned);
@@ -175,6 +201,9 @@ public:
     HANDLE ClientHandle() const { return m_hClient; }
     LONG ModelIndex() const { return m_nModelIndex; }
     CNativeWiFiOID *OidRequests() const { return m_pOid; }
+    CNativeWiFiProfMgr *ProfileManager() const { return m_pProfMgr; }
+    CNativeWiFiProfileApi *ProfileApi() const { return m_pProfileApi; }
+    CNativeWiFiConnect *Connection() const { return m_pConnect; }
     BYTE *BssidListBuffer() const { return m_pBssidList; }
     HMODULE CertMgrModule() const { return m_hCertMgr; }
     HMODULE EapFastModule() const { return m_hEapFast; }

@@ -4,6 +4,7 @@
 #include "machine.h"
 #include "netconfig.h"
 #include "tirsel.h"
+#include "wlan_service.h"
 
 namespace sim {
 
@@ -27,6 +28,8 @@ std::unique_ptr<Machine> makeDefaultMachine() {
     auto machine = std::make_unique<Machine>();
     addDefaultMakerAdapter(*machine);
     addDefaultCompanions(*machine);
+    // Windows 7 runs the access point through the WLAN service.
+    installWlanService(*machine);
     return machine;
 }
 

@@ -20,6 +20,7 @@
 #include "modules.h"
 #include "registry.h"
 #include "registry_service.h"
+#include "window_messages.h"
 
 namespace sim {
 
@@ -160,6 +161,7 @@ public:
     HandleTable handles;
     ModuleTable modules;  // companion libraries a test placed on the machine
     Firewall firewall;    // Windows Firewall, current profile (COM, win32/src/firewall.cpp)
+    WindowTable windows;  // the caller's windows and what was posted to them
     std::recursive_mutex mutex;
     // Machine time in milliseconds: Sleep advances it, GetTickCount reads it.
     std::atomic<DWORD> tickCount{100000};

@@ -6,6 +6,8 @@
 
 #include "driver/replacement_driver.h"
 #include "machine.h"
+#include "tirsel.h"
+#include "wlan_service.h"
 
 namespace sim {
 
@@ -39,6 +41,26 @@ struct Reader {
     std::string file;
     int line = 0;
     std::string error;
+    // Companion software, installed once the whole file is read (Tirsel.dll
+    // lies beside the program, whose path may come later in the file).
+    bool wlanService = false;
+    bool tirsel = false;
+    std::string tirselServerAddress;
+
+    bool components(const std::string &key, const std::string &value) {
+        if (equalNoCase(key, "WlanService")) return flag(key, value, wlanService);
+        if (equalNoCase(key, "Tirsel")) return flag(key, value, tirsel);
+        if (equalNoCase(key, "TirselServerAddress")) {
+            unsigned a, b, c, d;
+            char rest;
+            if (std::sscanf(value.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &rest) != 4 || a > 255 || b > 255 ||
+                c > 255 || d > 255)
+                return fail("'TirselServerAddress' needs a dotted IPv4 address, not '" + value + "'");
+            tirselServerAddress = value;
+            return true;
+        }
+        return fail("unknown key '" + key + "' in [Components]");
+    }
 
     bool fail(const std::string &message) {
         error = file + " line " + std::to_string(line) + ": " + message;
@@ -281,7 +303,7 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
             auto space = header.find(' ');
             section = header.substr(0, space);
             argument = space == std::string::npos ? std::string() : trim(header.substr(space + 1));
-            static const char *known[] = {"System", "User", "Program", "Processes", "Services", "Registry", "File", "Adapter"};
+            static const char *known[] = {"System", "User", "Program", "Processes", "Services", "Registry", "File", "Adapter", "Components"};
             bool ok = false;
             for (auto k : known) ok = ok || equalNoCase(section, k);
             if (!ok) {
@@ -338,12 +360,18 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
         else if (equalNoCase(section, "Services")) ok = r.services(key, value);
         else if (equalNoCase(section, "Registry")) ok = r.registryValue(argument, key, value);
         else if (equalNoCase(section, "Adapter")) ok = r.adapter(key, value);
+        else if (equalNoCase(section, "Components")) ok = r.components(key, value);
         if (!ok) {
             error = r.error;
             return nullptr;
         }
     }
     flushFile();
+    if (r.wlanService) installWlanService(*machine);
+    if (r.tirsel) {
+        TirselDll &t = installTirsel(*machine);
+        if (!r.tirselServerAddress.empty()) t.serverAddress = r.tirselServerAddress;
+    }
     return machine;
 }
 

@@ -242,6 +242,9 @@ WlanService &installWlanService(Machine &machine) {
     module.exportFunction("WlanFreeMemory", &WlanFreeMemory);
     module.exportFunction("WlanGetInterfaceCapability", &WlanGetInterfaceCapability);
     module.exportFunction("WlanRegisterNotification", &WlanRegisterNotification);
+    exportHostedNetworkFunctions(module);
+    exportIhvFunctions(module);
+    exportProfileFunctions(module);
     machine.wlan->module = &module;
     for (auto &adapter : machine.adapters) machine.wlan->addInterface(*adapter);
     return *machine.wlan;

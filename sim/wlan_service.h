@@ -32,7 +32,12 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "wlan_hosted.h"
+#include "wlan_ihv.h"
+#include "wlan_profiles.h"
 
 namespace sim {
 
@@ -144,8 +149,18 @@ public:
     // Delivers a notification to every registration whose sources include
     // source, on the calling thread (a test may call it from another one).
     void notify(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data = {});
+    // Delivers as notify does on a thread of the service's own, as Windows
+    // calls back, and returns once the callbacks have run; that thread's id
+    // (sim/wlan_service_thread.cpp).
+    std::thread::id notifyOnServiceThread(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data = {});
 
     Module *module = nullptr;
+    // The hosted network (sim/wlan_hosted.h).
+    WlanHostedNetwork hosted;
+    // The IHV control channel and reason texts (sim/wlan_ihv.h).
+    WlanIhv ihv;
+    // The interfaces' profiles and the connection requests (sim/wlan_profiles.h).
+    WlanProfiles profiles;
 
     // ---- the exports' bodies (win32/src/wlanapi.cpp)
     // The scripted failure of a call, 0 for none.

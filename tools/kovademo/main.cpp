@@ -210,13 +210,9 @@ int main(int argc, char **argv) {
         }
         std::printf("machine: %s\n", file);
     } else {
-        // The access point of Windows Vista and later is not built yet, so the
-        // built-in machine runs Windows XP here.
         machine = sim::makeDefaultMachine();
-        machine->setWindows(5, 1, 2600);
-        machine->os.csdVersion = "Service Pack 3";
-        machine->os.servicePackMajor = 3;
-        std::printf("machine: built-in (Windows XP SP3, 32-bit, administrator, one adapter of the maker, Tirsel.dll)\n");
+        std::printf("machine: built-in (Windows 7, 32-bit, administrator, one adapter of the maker, Tirsel.dll, "
+                    "WLAN service)\n");
     }
     sim::ScopedMachine scope(*machine);
 
@@ -276,7 +272,7 @@ int main(int argc, char **argv) {
                     std::printf("network                not available (%ld)\n", static_cast<long>(got));
                 if (request.apply) applyConfiguration(lib, *machine, chosen, config, request);
             } else if (selected == -2 && os > 30) {
-                std::printf("(the access point of Windows Vista and later is not built yet: no access-point object)\n");
+                std::printf("(binding to Native Wi-Fi failed: does the machine run the WLAN service?)\n");
             } else {
                 status = 1;
             }

@@ -239,3 +239,200 @@ DWORD WINAPI WlanGetInterfaceCapability(HANDLE hClientHandle, const GUID *pInter
 DWORD WINAPI WlanRegisterNotification(HANDLE hClientHandle, DWORD dwNotifSource, BOOL bIgnoreDuplicate,
                                       WLAN_NOTIFICATION_CALLBACK funcCallback, PVOID pCallbackContext,
                                       PVOID pReserved, PDWORD pdwPrevNotifSource);
+
+// ---- the hosted network (Windows 7 and later)
+typedef enum _WLAN_HOSTED_NETWORK_REASON {
+    wlan_hosted_network_reason_success = 0,
+    wlan_hosted_network_reason_unspecified,
+    wlan_hosted_network_reason_bad_parameters,
+    wlan_hosted_network_reason_service_shutting_down,
+    wlan_hosted_network_reason_insufficient_resources,
+    wlan_hosted_network_reason_elevation_required,
+    wlan_hosted_network_reason_read_only,
+    wlan_hosted_network_reason_persistence_failed,
+    wlan_hosted_network_reason_crypt_error,
+    wlan_hosted_network_reason_impersonation,
+    wlan_hosted_network_reason_stop_before_start,
+    wlan_hosted_network_reason_interface_available,
+    wlan_hosted_network_reason_interface_unavailable,
+    wlan_hosted_network_reason_miniport_stopped,
+    wlan_hosted_network_reason_miniport_started,
+    wlan_hosted_network_reason_incompatible_connection_started,
+    wlan_hosted_network_reason_incompatible_connection_stopped,
+    wlan_hosted_network_reason_user_action,
+    wlan_hosted_network_reason_client_abort,
+    wlan_hosted_network_reason_ap_start_failed,
+    wlan_hosted_network_reason_peer_arrived,
+    wlan_hosted_network_reason_peer_departed,
+    wlan_hosted_network_reason_peer_timeout,
+    wlan_hosted_network_reason_gp_denied,
+    wlan_hosted_network_reason_service_unavailable,
+    wlan_hosted_network_reason_device_change,
+    wlan_hosted_network_reason_properties_change,
+    wlan_hosted_network_reason_virtual_station_blocking_use,
+    wlan_hosted_network_reason_service_available_on_virtual_station
+} WLAN_HOSTED_NETWORK_REASON, *PWLAN_HOSTED_NETWORK_REASON;
+
+typedef enum _WLAN_HOSTED_NETWORK_OPCODE {
+    wlan_hosted_network_opcode_connection_settings = 0,
+    wlan_hosted_network_opcode_security_settings,
+    wlan_hosted_network_opcode_station_profile,
+    wlan_hosted_network_opcode_enable
+} WLAN_HOSTED_NETWORK_OPCODE, *PWLAN_HOSTED_NETWORK_OPCODE;
+
+typedef enum _WLAN_HOSTED_NETWORK_STATE {
+    wlan_hosted_network_unavailable = 0,
+    wlan_hosted_network_idle,
+    wlan_hosted_network_active
+} WLAN_HOSTED_NETWORK_STATE, *PWLAN_HOSTED_NETWORK_STATE;
+
+typedef enum _WLAN_HOSTED_NETWORK_PEER_AUTH_STATE {
+    wlan_hosted_network_peer_state_invalid = 0,
+    wlan_hosted_network_peer_state_authenticated
+} WLAN_HOSTED_NETWORK_PEER_AUTH_STATE, *PWLAN_HOSTED_NETWORK_PEER_AUTH_STATE;
+
+typedef struct _WLAN_HOSTED_NETWORK_CONNECTION_SETTINGS {
+    DOT11_SSID hostedNetworkSSID;
+    DWORD dwMaxNumberOfPeers;
+} WLAN_HOSTED_NETWORK_CONNECTION_SETTINGS, *PWLAN_HOSTED_NETWORK_CONNECTION_SETTINGS;
+
+typedef struct _WLAN_HOSTED_NETWORK_SECURITY_SETTINGS {
+    DOT11_AUTH_ALGORITHM dot11AuthAlgo;
+    DOT11_CIPHER_ALGORITHM dot11CipherAlgo;
+} WLAN_HOSTED_NETWORK_SECURITY_SETTINGS, *PWLAN_HOSTED_NETWORK_SECURITY_SETTINGS;
+
+typedef struct _WLAN_HOSTED_NETWORK_PEER_STATE {
+    DOT11_MAC_ADDRESS PeerMacAddress;
+    WLAN_HOSTED_NETWORK_PEER_AUTH_STATE PeerAuthState;
+} WLAN_HOSTED_NETWORK_PEER_STATE, *PWLAN_HOSTED_NETWORK_PEER_STATE;
+
+typedef struct _WLAN_HOSTED_NETWORK_STATUS {
+    WLAN_HOSTED_NETWORK_STATE HostedNetworkState;
+    GUID IPDeviceID;
+    DOT11_MAC_ADDRESS wlanHostedNetworkBSSID;
+    DOT11_PHY_TYPE dot11PhyType;
+    ULONG ulChannelFrequency;
+    DWORD dwNumberOfPeers;
+    WLAN_HOSTED_NETWORK_PEER_STATE PeerList[1];
+} WLAN_HOSTED_NETWORK_STATUS, *PWLAN_HOSTED_NETWORK_STATUS;
+
+DWORD WINAPI WlanHostedNetworkStartUsing(HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_REASON pFailReason,
+                                         PVOID pvReserved);
+DWORD WINAPI WlanHostedNetworkStopUsing(HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_REASON pFailReason,
+                                        PVOID pvReserved);
+DWORD WINAPI WlanHostedNetworkForceStop(HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_REASON pFailReason,
+                                        PVOID pvReserved);
+DWORD WINAPI WlanHostedNetworkQueryProperty(HANDLE hClientHandle, WLAN_HOSTED_NETWORK_OPCODE OpCode,
+                                            PDWORD pdwDataSize, PVOID *ppvData,
+                                            PWLAN_OPCODE_VALUE_TYPE pWlanOpcodeValueType, PVOID pvReserved);
+DWORD WINAPI WlanHostedNetworkSetProperty(HANDLE hClientHandle, WLAN_HOSTED_NETWORK_OPCODE OpCode, DWORD dwDataSize,
+                                          PVOID pvData, PWLAN_HOSTED_NETWORK_REASON pFailReason, PVOID pvReserved);
+DWORD WINAPI WlanHostedNetworkQueryStatus(HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_STATUS *ppWlanHostedNetworkStatus,
+                                          PVOID pvReserved);
+DWORD WINAPI WlanHostedNetworkSetSecondaryKey(HANDLE hClientHandle, DWORD dwKeyLength, PUCHAR pucKeyData,
+                                              BOOL bIsPassPhrase, BOOL bPersistent,
+                                              PWLAN_HOSTED_NETWORK_REASON pFailReason, PVOID pvReserved);
+
+// ---- profiles and connecting
+// The desired-BSSID list of a connection request; the library never sends
+// one, so its layout is not needed here.
+typedef struct DOT11_BSSID_LIST DOT11_BSSID_LIST, *PDOT11_BSSID_LIST;
+
+#define WLAN_CONNECTION_HIDDEN_NETWORK 0x00000001
+#define WLAN_CONNECTION_ADHOC_JOIN_ONLY 0x00000002
+#define WLAN_PROFILE_USER 0x00000002
+
+typedef struct _WLAN_CONNECTION_PARAMETERS {
+    WLAN_CONNECTION_MODE wlanConnectionMode;
+    LPCWSTR strProfile;
+    PDOT11_SSID pDot11Ssid;
+    PDOT11_BSSID_LIST pDesiredBssidList;
+    DOT11_BSS_TYPE dot11BssType;
+    DWORD dwFlags;
+} WLAN_CONNECTION_PARAMETERS, *PWLAN_CONNECTION_PARAMETERS;
+
+typedef struct _WLAN_PROFILE_INFO {
+    WCHAR strProfileName[WLAN_MAX_NAME_LENGTH];
+    DWORD dwFlags;
+} WLAN_PROFILE_INFO, *PWLAN_PROFILE_INFO;
+
+typedef struct _WLAN_PROFILE_INFO_LIST {
+    DWORD dwNumberOfItems;
+    DWORD dwIndex;
+    WLAN_PROFILE_INFO ProfileInfo[1];
+} WLAN_PROFILE_INFO_LIST, *PWLAN_PROFILE_INFO_LIST;
+
+DWORD WINAPI WlanSetProfile(HANDLE hClientHandle, const GUID *pInterfaceGuid, DWORD dwFlags, LPCWSTR strProfileXml,
+                            LPCWSTR strAllUserProfileSecurity, BOOL bOverwrite, PVOID pReserved,
+                            DWORD *pdwReasonCode);
+DWORD WINAPI WlanDeleteProfile(HANDLE hClientHandle, const GUID *pInterfaceGuid, LPCWSTR strProfileName,
+                               PVOID pReserved);
+DWORD WINAPI WlanGetProfile(HANDLE hClientHandle, const GUID *pInterfaceGuid, LPCWSTR strProfileName,
+                            PVOID pReserved, LPWSTR *pstrProfileXml, DWORD *pdwFlags, PDWORD pdwGrantedAccess);
+DWORD WINAPI WlanGetProfileList(HANDLE hClientHandle, const GUID *pInterfaceGuid, PVOID pReserved,
+                                PWLAN_PROFILE_INFO_LIST *ppProfileList);
+DWORD WINAPI WlanSetProfilePosition(HANDLE hClientHandle, const GUID *pInterfaceGuid, LPCWSTR strProfileName,
+                                    DWORD dwPosition, PVOID pReserved);
+DWORD WINAPI WlanSetProfileCustomUserData(HANDLE hClientHandle, const GUID *pInterfaceGuid, LPCWSTR strProfileName,
+                                          DWORD dwDataSize, const PBYTE pData, PVOID pReserved);
+DWORD WINAPI WlanGetProfileCustomUserData(HANDLE hClientHandle, const GUID *pInterfaceGuid, LPCWSTR strProfileName,
+                                          PVOID pReserved, DWORD *pdwDataSize, PBYTE *ppData);
+DWORD WINAPI WlanSetProfileEapXmlUserData(HANDLE hClientHandle, const GUID *pInterfaceGuid, LPCWSTR strProfileName,
+                                          DWORD dwFlags, LPCWSTR strEapXmlUserData, PVOID pReserved);
+DWORD WINAPI WlanConnect(HANDLE hClientHandle, const GUID *pInterfaceGuid,
+                         const PWLAN_CONNECTION_PARAMETERS pConnectionParameters, PVOID pReserved);
+
+// ---- notification data, IHV control channel and reason texts
+typedef DWORD WLAN_REASON_CODE, *PWLAN_REASON_CODE;
+
+typedef struct _WLAN_CONNECTION_NOTIFICATION_DATA {
+    WLAN_CONNECTION_MODE wlanConnectionMode;
+    WCHAR strProfileName[WLAN_MAX_NAME_LENGTH];
+    DOT11_SSID dot11Ssid;
+    DOT11_BSS_TYPE dot11BssType;
+    BOOL bSecurityEnabled;
+    WLAN_REASON_CODE wlanReasonCode;
+    DWORD dwFlags;
+    WCHAR strProfileXml[1];
+} WLAN_CONNECTION_NOTIFICATION_DATA, *PWLAN_CONNECTION_NOTIFICATION_DATA;
+
+typedef struct _WLAN_MSM_NOTIFICATION_DATA {
+    WLAN_CONNECTION_MODE wlanConnectionMode;
+    WCHAR strProfileName[WLAN_MAX_NAME_LENGTH];
+    DOT11_SSID dot11Ssid;
+    DOT11_BSS_TYPE dot11BssType;
+    DOT11_MAC_ADDRESS dot11MacAddr;
+    BOOL bSecurityEnabled;
+    BOOL bFirstPeer;
+    BOOL bLastPeer;
+    WLAN_REASON_CODE wlanReasonCode;
+} WLAN_MSM_NOTIFICATION_DATA, *PWLAN_MSM_NOTIFICATION_DATA;
+
+typedef enum _WLAN_IHV_CONTROL_TYPE {
+    wlan_ihv_control_type_service = 0,
+    wlan_ihv_control_type_driver
+} WLAN_IHV_CONTROL_TYPE, *PWLAN_IHV_CONTROL_TYPE;
+
+typedef enum _WLAN_SECURABLE_OBJECT {
+    wlan_secure_permit_list = 0,
+    wlan_secure_deny_list,
+    wlan_secure_ac_enabled,
+    wlan_secure_bc_scan_enabled,
+    wlan_secure_bss_type,
+    wlan_secure_show_denied,
+    wlan_secure_interface_properties,
+    wlan_secure_ihv_control,
+    wlan_secure_all_user_profiles_order,
+    wlan_secure_add_new_all_user_profiles,
+    wlan_secure_add_new_per_user_profiles,
+    wlan_secure_media_streaming_mode_enabled,
+    wlan_secure_current_operation_mode,
+    WLAN_SECURABLE_OBJECT_COUNT
+} WLAN_SECURABLE_OBJECT, *PWLAN_SECURABLE_OBJECT;
+
+DWORD WINAPI WlanIhvControl(HANDLE hClientHandle, const GUID *pInterfaceGuid, WLAN_IHV_CONTROL_TYPE Type,
+                            DWORD dwInBufferSize, PVOID pInBuffer, DWORD dwOutBufferSize, PVOID pOutBuffer,
+                            PDWORD pdwBytesReturned);
+DWORD WINAPI WlanSetSecuritySettings(HANDLE hClientHandle, WLAN_SECURABLE_OBJECT SecurableObject,
+                                     LPCWSTR strModifiedSDDL);
+DWORD WINAPI WlanReasonCodeToString(DWORD dwReasonCode, DWORD dwBufferSize, PWCHAR pStringBuffer, PVOID pReserved);

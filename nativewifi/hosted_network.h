@@ -1,0 +1,121 @@
+// The Windows 7 hosted network of the Native Wi-Fi manager: its settings
+// (SSID, channel, key, client limit) are kept in the five ExtAP values of
+// the adapter's driver key and handed to the WLAN service's hosted-network
+// functions, which run the access point on the system's virtual Wi-Fi
+// miniport.
+//
+// The manager creates one at its first Init and lends it the address of its
+// client handle, so a handle opened later is seen here too. The key is a
+// secret: it is kept in the registry only in the registry client's scrambled
+// form and never enters a log line.
+//
+// The hosted-network functions are looked up by name in the manager's
+// wlanapi.dll (an older wlanapi.dll lacks them); a missing one makes its
+// operation answer ERROR_INVALID_PARAMETER (87) without calling anything.
+#pragma once
+#include <windows.h>
+#include <wlanapi.h>
+
+#include "softap/softap_records.h"
+
+class CNativeWiFiMgr;
+class CRegistryClient;
+
+// The records of the hosted-network functions, declared here because not
+// every SDK of the build declares them.
+#pragma pack(push, 4)
+struct HostedConnectionSettings {
+    DOT11_SSID ssid;
+    DWORD dwMaxNumberOfPeers;
+};
+struct HostedSecuritySettings {
+    DWORD dwAuthAlgorithm;    // DOT11_AUTH_ALGORITHM
+    DWORD dwCipherAlgorithm;  // DOT11_CIPHER_ALGORITHM
+};
+#pragma pack(pop)
+static_assert(sizeof(HostedConnectionSettings) == 40);
+static_assert(sizeof(HostedSecuritySettings) == 8);
+
+// What QueryProperties fills: the connection and security settings.
+struct HostedNetworkProperties {
+    DOT11_SSID ssid;
+    DWORD dwMaxNumberOfPeers;
+    DWORD dwAuthAlgorithm;
+    DWORD dwCipherAlgorithm;
+};
+static_assert(sizeof(HostedNetworkProperties) == 48);
+
+// Opcodes of the property functions.
+constexpr DWORD kHostedOpcodeConnectionSettings = 0;
+constexpr DWORD kHostedOpcodeSecuritySettings = 1;
+
+// The driver's request for the hosted network's channel.
+constexpr DWORD kOidSetHostedChannel = 0xFF8C0006;
+
+// Function types of the hosted-network functions, as Windows declares them
+// (enumerations passed as their 32-bit values).
+typedef DWORD(WINAPI *PFN_WlanHostedNetworkStartUsing)(HANDLE, PDWORD, PVOID);
+typedef DWORD(WINAPI *PFN_WlanHostedNetworkStopUsing)(HANDLE, PDWORD, PVOID);
+typedef DWORD(WINAPI *PFN_WlanHostedNetworkForceStop)(HANDLE, PDWORD, PVOID);
+typedef DWORD(WINAPI *PFN_WlanHostedNetworkQueryProperty)(HANDLE, DWORD, PDWORD, PVOID *, PDWORD, PVOID);
+typedef DWORD(WINAPI *PFN_WlanHostedNetworkSetProperty)(HANDLE, DWORD, DWORD, PVOID, PDWORD, PVOID);
+typedef DWORD(WINAPI *PFN_WlanHostedNetworkQueryStatus)(HANDLE, PVOID *, PVOID);
+typedef DWORD(WINAPI *PFN_WlanHostedNetworkSetSecondaryKey)(HANDLE, DWORD, PUCHAR, BOOL, BOOL, PDWORD, PVOID);
+typedef VOID(WINAPI *PFN_HostedWlanFreeMemory)(PVOID);
+
+class CNativeWiFiHostedNetwork {
+public:
+    // Everything is borrowed from the manager.
+    CNativeWiFiHostedNetwork(CNativeWiFiMgr *manager, HANDLE *clientHandle, WLAN_INTERFACE_INFO *interfaceRecord,
+                             HMODULE wlanApi, CRegistryClient *registryClient);
+    CNativeWiFiHostedNetwork(const CNativeWiFiHostedNetwork &) = delete;
+    CNativeWiFiHostedNetwork &operator=(const CNativeWiFiHostedNetwork &) = delete;
+
+    // Fills the record from the ExtAP values of the driver instance's key
+    // and the virtual miniport's IP configuration. 1 when ExtAPChannel was
+    // read, else 0 (the record then holds only that configuration).
+    LONG ReadExtAPConfig(ExtAPConfigData *config, LPCSTR driverInstance);
+    // Stores the record's SSID, channel, client limit and key. 1 when it was
+    // handed to the registry; 0, with nothing written, for a record whose
+    // SSID or key does not fit its field or whose key could not be stored
+    // scrambled.
+    LONG WriteExtAPConfig(const ExtAPConfigData &config, LPCSTR driverInstance);
+    // Sets the hosted network up and starts it: the result of starting (0
+    // success); 87 for a record whose SSID or key does not fit its field.
+    // The earlier steps' failures do not stop it.
+    DWORD HostedNetworkSetup(const ExtAPConfigData &config);
+
+    DWORD StartUsing();
+    DWORD SetConnectionSettings(HostedConnectionSettings settings);
+    // 1 when the service took the key. A 64-character key is taken as 64
+    // hexadecimal digits (32 bytes), any other as a passphrase.
+    LONG SetSecondaryKey(const BYTE *key, DWORD keyLength);
+    // Nonzero when the driver took the channel.
+    LONG SetChannel(LONG channel);
+    // Unchanged on failure.
+    DWORD QueryConnectionSettings(HostedConnectionSettings *settings);
+    DWORD QuerySecuritySettings(HostedSecuritySettings *settings);
+    // 0 when both queries succeeded, else the failing one's result.
+    DWORD QueryProperties(HostedNetworkProperties *properties);
+
+private:
+    void LoadHostedFunctions();
+    // The driver key path of the instance into out (kKeyPathSize bytes);
+    // false for a missing instance name.
+    static bool BuildKeyPath(LPCSTR driverInstance, LPSTR out);
+    static constexpr DWORD kKeyPathSize = 256;
+
+    HANDLE *m_phClient;
+    WLAN_INTERFACE_INFO *m_pInterface;
+    HMODULE m_hWlanApi;
+    CNativeWiFiMgr *m_pManager;
+    CRegistryClient *m_pRegistryClient;
+    PFN_WlanHostedNetworkStartUsing m_fnStartUsing = nullptr;
+    PFN_WlanHostedNetworkStopUsing m_fnStopUsing = nullptr;
+    PFN_WlanHostedNetworkQueryProperty m_fnQueryProperty = nullptr;
+    PFN_WlanHostedNetworkSetProperty m_fnSetProperty = nullptr;
+    PFN_WlanHostedNetworkQueryStatus m_fnQueryStatus = nullptr;
+    PFN_WlanHostedNetworkSetSecondaryKey m_fnSetSecondaryKey = nullptr;
+    PFN_WlanHostedNetworkForceStop m_fnForceStop = nullptr;
+    PFN_HostedWlanFreeMemory m_fnWlanFreeMemory = nullptr;
+};
