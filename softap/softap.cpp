@@ -3,6 +3,7 @@
 // request for it.
 #include "softap/softap.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "api/gvar.h"
@@ -176,4 +177,43 @@ LONG SoftAP::GetCompensativeWirelessMode(LONG *mode) {
     }
     DebugPrint("[Korvane] <-- SoftAP::GetCompensativeWirelessMode()\n");
     return 1;
+}
+
+LONG SoftAP::SendDriverRequest(LPCSTR className, const DriverRequest &request, PVOID buffer) {
+    DebugPrint("[Korvane] --> %s::%s()\n", className, request.operation);
+    if (!buffer && request.length != 0) {
+        DebugPrint("[Korvane] %s::%s(): no buffer given\n", className, request.operation);
+        return 0;
+    }
+    LONG result;
+    if (request.set) {
+        result = OIDSetInfo(request.oid, buffer, request.length);
+    } else {
+        ULONG returned = 0;
+        result = OIDQueryInfo(request.oid, buffer, request.length, &returned);
+    }
+    DebugPrint(result ? request.successLine : request.failureLine);
+    return result;
+}
+
+LONG SoftAP::WriteDriverKeyDecimal(LPCSTR className, LPCSTR operation, LPCSTR subKey, LPCSTR valueName,
+                                   LONG number) {
+    char text[4] = {};
+    int written = std::snprintf(text, sizeof(text), "%d", static_cast<int>(number));
+    if (written < 0 || written >= static_cast<int>(sizeof(text))) {
+        DebugPrint("[Korvane] %s::%s(): %d does not fit the value %s\n", className, operation,
+                   static_cast<int>(number), valueName);
+        text[0] = '\0';
+    }
+    char keyPath[kDriverKeyPathSize] = {};
+    GetDriverKeyPath(keyPath);
+    if (subKey) {
+        int used = lstrlenA(keyPath);
+        std::snprintf(keyPath + used, sizeof(keyPath) - used, "\\%s", subKey);
+    }
+    LONG result = SetRegValue(HKEY_LOCAL_MACHINE, keyPath, valueName, reinterpret_cast<const BYTE *>(text), REG_SZ,
+                              static_cast<DWORD>(lstrlenA(text)));
+    DebugPrint("[Korvane] %s::%s(), Write %s Key(Status=%d), %s = %s\n", className, operation,
+               subKey ? subKey : "Root", result, valueName, text);
+    return result;
 }

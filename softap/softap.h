@@ -175,7 +175,24 @@ public:
     // Mbit/s of an HT transmit setting word; 0 for a combination that has no rate.
     static double HtWordToMbps(WORD htWord);
 
+    // One driver request of a generation's table, with its log lines.
+    struct DriverRequest {
+        LPCSTR operation;  // for the entry line
+        ULONG oid;
+        ULONG length;
+        bool set;
+        LPCSTR successLine;
+        LPCSTR failureLine;
+    };
+
 protected:
+    // Sends one request of a generation's table and logs its outcome under
+    // the class's name; a null buffer with a non-zero length is refused
+    // without reaching the driver.
+    LONG SendDriverRequest(LPCSTR className, const DriverRequest &request, PVOID buffer);
+    // Writes valueName as decimal text (at most three characters) into the
+    // driver key, or into its subKey when given; the SetRegValue result.
+    LONG WriteDriverKeyDecimal(LPCSTR className, LPCSTR operation, LPCSTR subKey, LPCSTR valueName, LONG number);
     // The 802.11a test shared by the base and the XP object; the caller
     // writes its own entry and exit lines around it.
     LONG TestAModeSupport();

@@ -15,15 +15,6 @@
 #include "platform/oid_request.h"
 #include "platform/registry_utils.h"
 
-struct SoftAP_Vista::Request {
-    LPCSTR operation;  // for the entry line
-    ULONG oid;
-    ULONG length;
-    bool set;
-    LPCSTR successLine;
-    LPCSTR failureLine;
-};
-
 namespace {
 using Request = SoftAP_Vista::Request;
 
@@ -89,8 +80,6 @@ const Request kQueryBandwidth = {"CheckAllowBW40ForBand", QN_OID_QUERY_EEPROM_BA
                                  "[Korvane] QN_OID_QUERY_EEPROM_BANDWIDTH Oid Successfully!\n",
                                  "[Korvane] QN_OID_QUERY_EEPROM_BANDWIDTH Oid Faild!\n"};
 
-// The decimal text of a stored setting: at most three characters.
-const int kDecimalTextSize = 4;
 }  // namespace
 
 SoftAP_Vista::SoftAP_Vista(HWND notifyWindow, CRegistryClient *registryClient, LONG encryptedPassword)
@@ -113,23 +102,6 @@ SoftAP_Vista::~SoftAP_Vista() {
     m_pNativeWiFiMgr = nullptr;
     if (m_hWlanApi) FreeLibrary(m_hWlanApi);
     m_hWlanApi = nullptr;
-}
-
-LONG SoftAP_Vista::Send(const Request &request, PVOID buffer) {
-    DebugPrint("[Korvane] --> SoftAP_Vista::%s()\n", request.operation);
-    if (!buffer && request.length != 0) {
-        DebugPrint("[Korvane] SoftAP_Vista::%s(): no buffer given\n", request.operation);
-        return 0;
-    }
-    LONG result;
-    if (request.set) {
-        result = OIDSetInfo(request.oid, buffer, request.length);
-    } else {
-        ULONG returned = 0;
-        result = OIDQueryInfo(request.oid, buffer, request.length, &returned);
-    }
-    DebugPrint(result ? request.successLine : request.failureLine);
-    return result;
 }
 
 LONG SoftAP_Vista::AdapterSelect(const AdapterRecord *record, LONG, LONG) {
@@ -167,27 +139,6 @@ LONG SoftAP_Vista::QueryOPMode() {
     // point", so its own result needs no test.
     Send(kQueryOpMode, &mode);
     return mode == 1 ? 1 : 0;
-}
-
-LONG SoftAP_Vista::WriteDecimalValue(LPCSTR operation, LPCSTR subKey, LPCSTR valueName, LONG number) {
-    char text[kDecimalTextSize] = {};
-    int written = std::snprintf(text, sizeof(text), "%d", static_cast<int>(number));
-    if (written < 0 || written >= kDecimalTextSize) {
-        DebugPrint("[Korvane] SoftAP_Vista::%s(): %d does not fit the value %s\n", operation,
-                   static_cast<int>(number), valueName);
-        text[0] = '\0';
-    }
-    char keyPath[kDriverKeyPathSize] = {};
-    GetDriverKeyPath(keyPath);
-    if (subKey) {
-        int used = lstrlenA(keyPath);
-        std::snprintf(keyPath + used, sizeof(keyPath) - used, "\\%s", subKey);
-    }
-    LONG result = SetRegValue(HKEY_LOCAL_MACHINE, keyPath, valueName, reinterpret_cast<const BYTE *>(text), REG_SZ,
-                              static_cast<DWORD>(lstrlenA(text)));
-    DebugPrint("[Korvane] SoftAP_Vista::%s(), Write %s Key(Status=%d), %s = %s\n", operation,
-               subKey ? subKey : "Root", result, valueName, text);
-    return result;
 }
 
 LONG SoftAP_Vista::SetOPMode(LONG mode) {

@@ -52,16 +52,14 @@ public:
 
     CNativeWiFiMgr *Manager() const { return m_pNativeWiFiMgr; }
 
-    // One driver request of the Vista table (softap_vista.cpp).
-    struct Request;
+    // One driver request of the table in softap_vista.cpp.
+    using Request = DriverRequest;
 
 private:
-    // Sends one request of the table and logs its outcome; a null buffer
-    // with a non-zero length is refused without reaching the driver.
-    LONG Send(const Request &request, PVOID buffer);
-    // Writes valueName as decimal text into the driver key (and, when
-    // subKey is given, into that subkey of it); the SetRegValue result.
-    LONG WriteDecimalValue(LPCSTR operation, LPCSTR subKey, LPCSTR valueName, LONG number);
+    LONG Send(const Request &request, PVOID buffer) { return SendDriverRequest("SoftAP_Vista", request, buffer); }
+    LONG WriteDecimalValue(LPCSTR operation, LPCSTR subKey, LPCSTR valueName, LONG number) {
+        return WriteDriverKeyDecimal("SoftAP_Vista", operation, subKey, valueName, number);
+    }
 
     HMODULE m_hWlanApi = nullptr;
     LONG m_nEncryptedPassword = 0;

@@ -39,14 +39,12 @@ public:
     // result in place of the extra-information flag.
     LONG QueryApWLANStatus(ApWLANStatus *status) override;
 
-    // One driver request of the XP table (softap_xp.cpp).
-    struct Request;
+    // One driver request of the table in softap_xp.cpp.
+    using Request = DriverRequest;
 
 private:
-    // Sends one request of the table and logs its outcome; a null buffer
-    // with a non-zero length is refused without reaching the driver.
-    LONG Send(const Request &request, PVOID buffer);
-    // Writes valueName as decimal text into the driver key (and, when
-    // subKey is given, into that subkey of it); the SetRegValue result.
-    LONG WriteDecimalValue(LPCSTR operation, LPCSTR subKey, LPCSTR valueName, LONG number);
+    LONG Send(const Request &request, PVOID buffer) { return SendDriverRequest("SoftAP_XP", request, buffer); }
+    LONG WriteDecimalValue(LPCSTR operation, LPCSTR subKey, LPCSTR valueName, LONG number) {
+        return WriteDriverKeyDecimal("SoftAP_XP", operation, subKey, valueName, number);
+    }
 };
