@@ -225,7 +225,7 @@ void AppendDocument(const ProfileData &profile, const ProfileTexts &texts, WideT
 }  // namespace
 
 CWlanProfileXml::CWlanProfileXml(CNativeWiFiMgr *owner, CRegistryClient *registryClient)
-    : owner_(owner), registryClient_(registryClient) {}
+    : owner_(owner), registryClient_(registryClient), ihvSecurity_(registryClient) {}
 
 void CWlanProfileXml::AppendElement(LPCWSTR name, LPCWSTR attributes, LPCWSTR content, WideText &out) {
     if (!content || content[0] == 0) return;
@@ -255,19 +255,21 @@ void CWlanProfileXml::GetWCharAuthModeFromProfData(const ProfileData &profile, W
 }
 
 BOOL CWlanProfileXml::BuildEapConfigXml(const ProfileData &profile, WideText &eapOut, WideText &userOut,
-                                        HMODULE *) {
+                                        HMODULE *eapFastModule) {
     DebugPrint("[KORVANE] GetWCharAuthModeFromProfData :ProfileData->b8021X = %d\n", profile.Use8021X);
     if (profile.Use8021X != 1) return TRUE;
     switch (profile.AuthenProtocol) {
     case 0:
         if (profile.TunnelProtocol == 26) return peapMschapV2_.BuildXml(profile, eapOut, userOut);
         if (profile.TunnelProtocol == 13) return peapTls_.BuildXml(profile, eapOut, userOut);
+        if (profile.TunnelProtocol == 6) return peapGtc_.BuildXml(profile, eapOut);
         break;
     case 1: return eapTls_.BuildXml(profile, eapOut, userOut);
+    case 3: return eapFast_.BuildXml(profile, eapOut, eapFastModule);
+    case 5: return leap_.BuildXml(profile, eapOut);
     default: break;
     }
-    // PEAP-GTC (inner 6), EAP-FAST (3) and LEAP (5) have their own builders;
-    // any other method has none, and the profile carries no EAP part.
+    // Any other method has no builder, and the profile carries no EAP part.
     DebugPrintLevel(DEBUG_LEVEL_WARNING,
                     "[Korvane] CWlanProfileXml::BuildEapConfigXml(): no EAP configuration for method %d, inner %d\n",
                     profile.AuthenProtocol, profile.TunnelProtocol);
@@ -275,7 +277,8 @@ BOOL CWlanProfileXml::BuildEapConfigXml(const ProfileData &profile, WideText &ea
 }
 
 BOOL CWlanProfileXml::BuildProfileXml(LPWSTR profileName, const ProfileData *profile, LONG *bssType,
-                                      LPWSTR profileXml, LPWSTR userXml, HMODULE *, HMODULE *eapFastModule) {
+                                      LPWSTR profileXml, LPWSTR userXml, HMODULE *certMgrModule,
+                                      HMODULE *eapFastModule) {
     if (!profileName || !profile || !bssType || !profileXml || !userXml) return Refuse("a buffer is missing");
     WideText nameOut(profileName, kWlanProfileNameUnits), documentOut(profileXml, kWlanProfileXmlUnits),
         userOut(userXml, kWlanUserXmlUnits);
@@ -303,14 +306,20 @@ BOOL CWlanProfileXml::BuildProfileXml(LPWSTR profileName, const ProfileData *pro
         texts.pmkCache = profile->AuthMode == 6;
         GetWCharAuthModeFromProfData(*profile, texts.logonType, texts.oneXAuthMode);
         ok = ok && BuildEapConfigXml(*profile, texts.eapPart, userOut, eapFastModule);
-        // The IHV part (infrastructure only) comes from the IHV security
-        // builder; until it is here the IHV element stays out.
+        if (ok) {
+            // The WAPI pre-shared key, terminated for the IHV builder.
+            CHAR psk[kProfilePskSize + 1] = {};
+            if (profile->AuthMode == 10) std::memcpy(psk, profile->WPAPSK, profile->WPAPSKLength);
+            ihvSecurity_.BuildIhvXml(*profile, texts.ihvPart, psk, certMgrModule);
+            WipeSecret(psk, sizeof(psk));
+        }
     }
     if (ok) {
         nameOut.Append(texts.rawSsid);
         AppendDocument(*profile, texts, documentOut);
         ok = !texts.rawSsid.overflowed() && !texts.escapedSsid.overflowed() && !texts.hexSsid.overflowed() &&
-             !texts.eapPart.overflowed() && !userOut.overflowed() && !nameOut.overflowed();
+             !texts.eapPart.overflowed() && !texts.ihvPart.overflowed() && !userOut.overflowed() &&
+             !nameOut.overflowed();
         if (!ok) Refuse("a text does not fit its buffer");
         else if (documentOut.overflowed()) ok = Refuse("the profile document does not fit its buffer");
     }

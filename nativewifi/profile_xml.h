@@ -18,7 +18,9 @@
 #pragma once
 #include <windows.h>
 
+#include "nativewifi/eap_xml_cisco.h"
 #include "nativewifi/eap_xml_windows.h"
+#include "nativewifi/ihv_security_xml.h"
 #include "nativewifi/profile_data.h"
 #include "nativewifi/xml_text.h"
 
@@ -89,4 +91,8 @@ private:
     CPeapMschapV2Xml peapMschapV2_;
     CPeapTlsXml peapTls_;
     CEapTlsXml eapTls_;
+    CPeapGtcXml peapGtc_;
+    CEapFastXml eapFast_;
+    CLeapXml leap_;
+    CIhvSecurityXml ihvSecurity_;
 };

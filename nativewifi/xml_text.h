@@ -89,6 +89,10 @@ bool EscapeXmlText(CHAR *text, DWORD capacity);
 // out marked overflowed, when the escaped text does not fit workSize bytes
 // or out. workSize is at most kMaxEscapeWorkSize.
 constexpr DWORD kMaxEscapeWorkSize = 500;
+
+// Cisco's CCX namespace: the xmlns of the CCX security section and of the
+// Cisco EAP method elements, one value for both.
+#define KV_CISCO_CCX_NAMESPACE "http://www.cisco.com/networking/WLAN/profile/ccx/v1"
 bool AppendEscapedField(const CHAR *field, DWORD fieldSize, DWORD workSize, WideText &out);
 
 // An XML element written in full, also when its content is empty; the

@@ -25,6 +25,8 @@
 namespace sim {
 
 class TirselDll;  // sim/tirsel.h
+class QuCertMgrDll;  // sim/qucertmgr.h
+class CiscoEapFastDll;  // sim/cisco_eap.h
 class WlanService;  // sim/wlan_service.h
 
 struct OsIdentity {
@@ -170,6 +172,10 @@ public:
     std::vector<std::function<void(DWORD ms)>> sleepHooks;
     // Tirsel.dll's behaviour once sim/tirsel.h has installed it.
     std::shared_ptr<TirselDll> tirsel;
+    // CiscoEapFast.dll's behaviour once sim/cisco_eap.h has installed it.
+    std::shared_ptr<CiscoEapFastDll> ciscoEapFast;
+    // QuCertMgr.dll's behaviour once sim/qucertmgr.h has installed it.
+    std::shared_ptr<QuCertMgrDll> quCertMgr;
     // The WLAN service once sim/wlan_service.h has installed it.
     std::shared_ptr<WlanService> wlan;
 

@@ -13,6 +13,8 @@ DEFINE_GUID(IID_IXMLDOMDocument, 0x2933bf81, 0x7b36, 0x11d2, 0xb2, 0x0e, 0x00, 0
 struct IXMLDOMNode : public IDispatch {
     // The text of the node and all its descendants.
     virtual HRESULT STDMETHODCALLTYPE get_text(BSTR *text) = 0;
+    // The node serialised as XML text.
+    virtual HRESULT STDMETHODCALLTYPE get_xml(BSTR *xml) = 0;
     // S_OK and the first match, or S_FALSE and null when nothing matches.
     virtual HRESULT STDMETHODCALLTYPE selectSingleNode(BSTR queryString, IXMLDOMNode **resultNode) = 0;
 };

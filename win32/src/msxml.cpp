@@ -140,6 +140,11 @@ private:
     size_t i_ = 0;
 };
 
+// The MSXML 2 names of the document: its version-independent class and the
+// IXMLDOMDocument2 interface, which the stand-in's document also answers.
+DEFINE_GUID(kClsidMsxml2DomDocument, 0xf6d90f11, 0x9c73, 0x11d3, 0xb3, 0x2e, 0x00, 0xc0, 0x4f, 0x99, 0x0b, 0xb4);
+DEFINE_GUID(kIidXmlDomDocument2, 0x2933bf95, 0x7b36, 0x11d2, 0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60);
+
 template <class Interface> class Object : public win32::DispatchObject<Interface> {
 public:
     Object(std::shared_ptr<XmlNode> tree, const XmlNode *node, REFIID iid) : tree_(std::move(tree)), node_(node), iid_(iid) {}
@@ -149,10 +154,14 @@ public:
         *text = win32::allocBstr(node_ ? node_->text() : std::u16string());
         return *text ? S_OK : E_OUTOFMEMORY;
     }
+    HRESULT STDMETHODCALLTYPE get_xml(BSTR *) override { win32::notImplemented("IXMLDOMNode::get_xml of an element"); }
     HRESULT STDMETHODCALLTYPE selectSingleNode(BSTR query, IXMLDOMNode **result) override;
 
 protected:
-    bool answers(REFIID riid) const override { return IsEqualIID(riid, IID_IXMLDOMNode) || IsEqualIID(riid, iid_); }
+    bool answers(REFIID riid) const override {
+        return IsEqualIID(riid, IID_IXMLDOMNode) || IsEqualIID(riid, iid_) ||
+               (IsEqualIID(iid_, IID_IXMLDOMDocument) && IsEqualIID(riid, kIidXmlDomDocument2));
+    }
 
     std::shared_ptr<XmlNode> tree_;  // the document's root element
     const XmlNode *node_;            // null for an empty document
@@ -220,8 +229,16 @@ public:
         std::shared_ptr<XmlNode> root = parser.document();
         tree_ = root;
         node_ = root.get();
+        source_ = root ? text : std::u16string();
         if (ok) *ok = root ? VARIANT_TRUE : VARIANT_FALSE;
         return root ? S_OK : S_FALSE;
+    }
+    // The text the document was loaded from, as the stand-in keeps no
+    // attributes to write back; empty for a fresh document.
+    HRESULT STDMETHODCALLTYPE get_xml(BSTR *xml) override {
+        if (!xml) return E_INVALIDARG;
+        *xml = win32::allocBstr(source_);
+        return *xml ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT STDMETHODCALLTYPE get_documentElement(IXMLDOMElement **element) override {
         if (!element) return E_INVALIDARG;
@@ -230,6 +247,9 @@ public:
         *element = new Element(tree_, tree_.get());
         return S_OK;
     }
+
+private:
+    std::u16string source_;
 };
 
 HRESULT createDocument(REFIID riid, void **ppv) {
@@ -240,5 +260,6 @@ HRESULT createDocument(REFIID riid, void **ppv) {
 }
 
 [[maybe_unused]] const bool kRegistered = win32::registerComClass(CLSID_DOMDocument, createDocument);
+[[maybe_unused]] const bool kRegistered2 = win32::registerComClass(kClsidMsxml2DomDocument, createDocument);
 
 }  // namespace
