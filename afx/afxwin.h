@@ -27,6 +27,26 @@ CWinApp *AfxGetApp();
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)
 #define END_MESSAGE_MAP()
 
+// A worker thread started by AfxBeginThread. The object owns the thread's
+// handle and closes it when destroyed; the thread itself runs on.
+typedef UINT(__cdecl *AFX_THREADPROC)(LPVOID);
+
+class CWinThread {
+public:
+    CWinThread(HANDLE thread, DWORD threadId) : m_hThread(thread), m_nThreadID(threadId) {}
+    ~CWinThread();
+    CWinThread(const CWinThread &) = delete;
+    CWinThread &operator=(const CWinThread &) = delete;
+
+    HANDLE m_hThread;
+    DWORD m_nThreadID;
+};
+
+// Starts procedure(parameter) on a new thread at normal priority with the
+// default stack size; null when the thread could not be created. The
+// caller owns the object.
+CWinThread *AfxBeginThread(AFX_THREADPROC procedure, LPVOID parameter);
+
 // An ANSI string with the members the library uses.
 class CString {
 public:

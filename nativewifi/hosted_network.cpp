@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "nativewifi/native_wifi_mgr.h"
@@ -17,6 +19,7 @@
 #include "platform/registry_client.h"
 #include "platform/registry_utils.h"
 #include "platform/secure_wipe.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -67,6 +70,93 @@ LONG WriteNumber(LPCSTR keyPath, LPCSTR valueName, LONG number) {
 // QuGetRegText result.
 LONG ReadText(LPCSTR keyPath, LPCSTR valueName, char (&text)[kValueTextSize]) {
     return QuGetRegText(HKEY_LOCAL_MACHINE, keyPath, valueName, text, kValueTextSize);
+}
+
+// ---------------------------------------------------------------- worker threads
+//
+// One manager per process, so the stop's request and the connection name
+// live here for the threads to read. A start first waits for the previous
+// thread of its kind (each makes a single short call), so nothing is
+// changed under a thread that still reads it and no thread object is lost.
+
+const char kStandaloneAddress[] = "192.168.173.1";
+const char kMarvolt[] = "Marvolt.exe";
+const char kIcsDownArgument[] = "ICS_DOWN";
+constexpr DWORD kConnectionNameSize = 64;
+
+struct ForceStopRequest {
+    HANDLE *clientHandle;
+    PFN_WlanHostedNetworkForceStop forceStop;
+};
+
+std::mutex g_workerMutex;
+ForceStopRequest g_forceStopRequest = {};
+char g_connectionName[kConnectionNameSize] = {};
+std::unique_ptr<CWinThread> g_forceStopThread;
+std::unique_ptr<CWinThread> g_icsWanSelectionThread;
+std::unique_ptr<CWinThread> g_icsDownThread;
+
+void ReleaseWorker(std::unique_ptr<CWinThread> &thread) {
+    if (thread) WaitForSingleObject(thread->m_hThread, INFINITE);
+    thread.reset();
+}
+
+// Starts procedure into the released slot (g_workerMutex held); false,
+// with a log line naming the operation, when no thread could be made.
+bool StartWorker(std::unique_ptr<CWinThread> &slot, AFX_THREADPROC procedure, LPVOID parameter, LPCSTR operation) {
+    slot.reset(AfxBeginThread(procedure, parameter));
+    if (slot) return true;
+    DebugPrint("[Korvane] CNativeWiFiHostedNetwork::%s(): the worker thread did not start (%lu)\n", operation,
+               static_cast<unsigned long>(GetLastError()));
+    return false;
+}
+
+UINT __cdecl ForceStopThread(LPVOID parameter) {
+    auto *request = static_cast<ForceStopRequest *>(parameter);
+    if (!request || !request->forceStop || !request->clientHandle) return ERROR_INVALID_PARAMETER;
+    DWORD reason = 0;
+    request->forceStop(*request->clientHandle, &reason, nullptr);
+    return 1;
+}
+
+// Runs Marvolt.exe from the calling program's directory (never by its bare
+// name, which the system would look for elsewhere too) with one argument,
+// quoted when asked. Ends with 1 whether or not it started.
+UINT RunMarvolt(LPCSTR argument, bool quoted) {
+    char directory[MAX_PATH] = {};
+    GetHostProgramDirectory(directory);
+    if (!directory[0]) {
+        DebugPrint("[Korvane] %s not started: the program directory is unknown\n", kMarvolt);
+        return 0;
+    }
+    char commandLine[MAX_PATH + kConnectionNameSize + 32] = {};
+    std::snprintf(commandLine, sizeof(commandLine), quoted ? "\"%s%s\" \"%s\"" : "\"%s%s\" %s", directory, kMarvolt,
+                  argument);
+    UINT started = WinExec(commandLine, SW_MINIMIZE);
+    if (started <= 31) DebugPrint("[Korvane] %s%s not started (%u)\n", directory, kMarvolt, started);
+    return 1;
+}
+
+UINT __cdecl IcsWanSelectionThread(LPVOID parameter) {
+    auto *name = static_cast<LPCSTR>(parameter);
+    if (!name || !name[0]) return ERROR_INVALID_PARAMETER;
+    return RunMarvolt(name, true);
+}
+
+UINT __cdecl IcsDownThread(LPVOID) { return RunMarvolt(kIcsDownArgument, false); }
+
+// The name becomes one quoted argument: a quote would end it early and let
+// the rest pass as further arguments, and control characters have no place
+// in a connection name.
+bool ConnectionNameAcceptable(LPCSTR name) {
+    if (!name || !name[0]) return false;
+    DWORD length = 0;
+    for (; name[length]; ++length) {
+        if (length + 1 >= kConnectionNameSize) return false;
+        auto c = static_cast<unsigned char>(name[length]);
+        if (c == '"' || c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -302,4 +392,69 @@ DWORD CNativeWiFiHostedNetwork::QueryProperties(HostedNetworkProperties *propert
     properties->dwAuthAlgorithm = security.dwAuthAlgorithm;
     properties->dwCipherAlgorithm = security.dwCipherAlgorithm;
     return ERROR_SUCCESS;
+}
+
+DWORD CNativeWiFiHostedNetwork::QueryStatus(HostedNetworkStatus *status) {
+    if (!status) return ERROR_INVALID_PARAMETER;
+    std::memset(status, 0, sizeof(*status));
+    if (!m_fnQueryStatus) return ERROR_INVALID_PARAMETER;
+    PVOID data = nullptr;
+    DWORD result = m_fnQueryStatus(*m_phClient, &data, nullptr);
+    if (result == ERROR_SUCCESS && data) {
+        const auto *block = static_cast<const HostedStatusBlock *>(data);
+        status->bActive = block->HostedNetworkState == kHostedStateActive ? 1 : 0;
+        status->IPDeviceID = block->IPDeviceID;
+        std::memcpy(status->BSSID, block->wlanHostedNetworkBSSID, sizeof(status->BSSID));
+        status->dwPhyType = block->dot11PhyType;
+        status->ulChannelFrequency = block->ulChannelFrequency;
+        DWORD peers = block->dwNumberOfPeers < kHostedStatusMaxPeers ? block->dwNumberOfPeers : kHostedStatusMaxPeers;
+        status->dwNumberOfPeers = peers;
+        for (DWORD i = 0; i < peers; ++i) {
+            std::memcpy(status->Peers[i].PeerMacAddress, block->PeerList[i].PeerMacAddress, 6);
+            status->Peers[i].bAuthenticated = block->PeerList[i].PeerAuthState == kHostedPeerAuthenticated ? 1 : 0;
+        }
+    }
+    if (data && m_fnWlanFreeMemory) m_fnWlanFreeMemory(data);
+    return result;
+}
+
+// ---------------------------------------------------------------- stop and connection sharing
+
+LONG CNativeWiFiHostedNetwork::StopUsing() {
+    if (SetRegValue(HKEY_LOCAL_MACHINE, kSharedAccessKey, kStandaloneDhcpAddress,
+                    reinterpret_cast<const BYTE *>(kStandaloneAddress), REG_SZ,
+                    static_cast<DWORD>(sizeof(kStandaloneAddress) - 1)) != REGUTIL_OK)
+        DebugPrint("[QC][Telmora] StopUsing(), Write \"StandaloneDhcpAddress\" value fail!\n");
+    std::lock_guard<std::mutex> lock(g_workerMutex);
+    ReleaseWorker(g_forceStopThread);
+    g_forceStopRequest.clientHandle = m_phClient;
+    g_forceStopRequest.forceStop = m_fnForceStop;
+    return StartWorker(g_forceStopThread, ForceStopThread, &g_forceStopRequest, "StopUsing") ? 1 : 0;
+}
+
+BOOL CNativeWiFiHostedNetwork::StartIcsWanSelection(LPCSTR connectionName) {
+    if (!ConnectionNameAcceptable(connectionName)) {
+        DebugPrint("[Korvane] CNativeWiFiHostedNetwork::StartIcsWanSelection(): connection name refused\n");
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(g_workerMutex);
+    ReleaseWorker(g_icsWanSelectionThread);
+    std::memset(g_connectionName, 0, sizeof(g_connectionName));
+    lstrcpynA(g_connectionName, connectionName, sizeof(g_connectionName));
+    return StartWorker(g_icsWanSelectionThread, IcsWanSelectionThread, g_connectionName, "StartIcsWanSelection")
+               ? TRUE
+               : FALSE;
+}
+
+BOOL CNativeWiFiHostedNetwork::StartIcsDown() {
+    std::lock_guard<std::mutex> lock(g_workerMutex);
+    ReleaseWorker(g_icsDownThread);
+    return StartWorker(g_icsDownThread, IcsDownThread, nullptr, "StartIcsDown") ? TRUE : FALSE;
+}
+
+void CNativeWiFiHostedNetwork::WaitForWorkers() {
+    std::lock_guard<std::mutex> lock(g_workerMutex);
+    ReleaseWorker(g_forceStopThread);
+    ReleaseWorker(g_icsWanSelectionThread);
+    ReleaseWorker(g_icsDownThread);
 }

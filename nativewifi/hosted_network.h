@@ -16,6 +16,9 @@
 #include <windows.h>
 #include <wlanapi.h>
 
+#include <cstddef>
+
+#include "afx/afxwin.h"
 #include "softap/softap_records.h"
 
 class CNativeWiFiMgr;
@@ -44,6 +47,51 @@ struct HostedNetworkProperties {
     DWORD dwCipherAlgorithm;
 };
 static_assert(sizeof(HostedNetworkProperties) == 48);
+
+// What QueryStatus fills: whether the network runs, its adapter and radio,
+// and up to kHostedStatusMaxPeers peers.
+constexpr DWORD kHostedStatusMaxPeers = 50;
+struct HostedNetworkPeer {
+    BYTE PeerMacAddress[6];
+    BYTE Reserved[2];
+    LONG bAuthenticated;
+};
+struct HostedNetworkStatus {
+    LONG bActive;
+    GUID IPDeviceID;
+    BYTE BSSID[6];
+    BYTE Reserved[2];
+    DWORD dwPhyType;
+    DWORD ulChannelFrequency;
+    DWORD dwNumberOfPeers;  // the entries filled below, at most 50
+    HostedNetworkPeer Peers[kHostedStatusMaxPeers];
+};
+static_assert(sizeof(HostedNetworkPeer) == 12);
+static_assert(sizeof(HostedNetworkStatus) == 640);
+static_assert(offsetof(HostedNetworkStatus, dwNumberOfPeers) == 36);
+static_assert(offsetof(HostedNetworkStatus, Peers) == 40);
+
+// The block WlanHostedNetworkQueryStatus returns (WLAN_HOSTED_NETWORK_STATUS).
+#pragma pack(push, 4)
+struct HostedStatusPeerBlock {
+    BYTE PeerMacAddress[6];
+    DWORD PeerAuthState;  // 1 authenticated
+};
+struct HostedStatusBlock {
+    DWORD HostedNetworkState;  // 2 active
+    GUID IPDeviceID;
+    BYTE wlanHostedNetworkBSSID[6];
+    DWORD dot11PhyType;
+    ULONG ulChannelFrequency;
+    DWORD dwNumberOfPeers;
+    HostedStatusPeerBlock PeerList[1];
+};
+#pragma pack(pop)
+static_assert(sizeof(HostedStatusPeerBlock) == 12);
+static_assert(offsetof(HostedStatusBlock, dot11PhyType) == 28);
+static_assert(offsetof(HostedStatusBlock, PeerList) == 40);
+constexpr DWORD kHostedStateActive = 2;
+constexpr DWORD kHostedPeerAuthenticated = 1;
 
 // Opcodes of the property functions.
 constexpr DWORD kHostedOpcodeConnectionSettings = 0;
@@ -97,6 +145,23 @@ public:
     DWORD QuerySecuritySettings(HostedSecuritySettings *settings);
     // 0 when both queries succeeded, else the failing one's result.
     DWORD QueryProperties(HostedNetworkProperties *properties);
+    // Zeroes status, then fills it: the query's result (87 when missing).
+    DWORD QueryStatus(HostedNetworkStatus *status);
+
+    // Gives connection sharing back its standalone DHCP address and
+    // force-stops the hosted network on a worker thread, without waiting
+    // for it. 1 when the thread started, else 0.
+    LONG StopUsing();
+    // Starts Marvolt.exe, from the calling program's directory, on a worker
+    // thread: with the connection name as its one argument, or with
+    // "ICS_DOWN". TRUE when the thread started; a name that is empty, of 64
+    // bytes or more, or holds a double quote or a control character is
+    // refused and nothing starts.
+    BOOL StartIcsWanSelection(LPCSTR connectionName);
+    BOOL StartIcsDown();
+    // Waits for the force-stop and launcher threads still running and
+    // releases their thread objects.
+    static void WaitForWorkers();
 
 private:
     void LoadHostedFunctions();

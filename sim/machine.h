@@ -164,6 +164,7 @@ public:
     ModuleTable modules;  // companion libraries a test placed on the machine
     Firewall firewall;    // Windows Firewall, current profile (COM, win32/src/firewall.cpp)
     WindowTable windows;  // the caller's windows and what was posted to them
+    std::vector<std::pair<std::string, UINT>> programsStarted;  // WinExec: command line, show mode
     std::recursive_mutex mutex;
     // Machine time in milliseconds: Sleep advances it, GetTickCount reads it.
     std::atomic<DWORD> tickCount{100000};

@@ -11,3 +11,5 @@
 #include "winuser.h"
 #include "winreg.h"
 #include "winsvc.h"
+#include "processthreadsapi.h"
+#include "synchapi.h"

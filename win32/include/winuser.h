@@ -9,3 +9,4 @@ int wsprintfA(LPSTR lpOut, LPCSTR lpFmt, ...);
 #define WM_USER 0x0400
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI IsWindow(HWND hWnd);
+#define SW_MINIMIZE 6
