@@ -16,7 +16,7 @@
 #include "platform/registry_utils.h"
 
 namespace {
-using Request = SoftAP_Vista::Request;
+using Request = SoftAP_Table::Request;
 
 const Request kQueryOpMode = {"QueryOPMode", QN_OID_QUERY_OP_MODE, 4, false,
                               "[Korvane] SoftAP_Vista:: Query OPMode Oid Successfully!\n",
@@ -79,11 +79,15 @@ const Request kQueryBATable = {"QueryBATable", QN_OID_QUERY_BA_TABLE, kBaTableSi
 const Request kQueryBandwidth = {"CheckAllowBW40ForBand", QN_OID_QUERY_EEPROM_BANDWIDTH, 4, false,
                                  "[Korvane] QN_OID_QUERY_EEPROM_BANDWIDTH Oid Successfully!\n",
                                  "[Korvane] QN_OID_QUERY_EEPROM_BANDWIDTH Oid Faild!\n"};
+const SoftAP_Table::RequestTable kRequests = {kQueryOpMode, kResetStatistics, kQueryMacTableNot11n, kQueryMacTable, kSetAcl,
+                                              kQueryConfiguration, kQueryStaConfig, kQueryRssi, kQueryEventTable,
+                                              kQueryAironetIp, kQueryHwReg, kSetHwReg, kQueryTuning, kSetTuning,
+                                              kSetMicError, kSetImmeBA, kQueryBACap, kSetBACap, kQueryBATable};
 
 }  // namespace
 
 SoftAP_Vista::SoftAP_Vista(HWND notifyWindow, CRegistryClient *registryClient, LONG encryptedPassword)
-    : SoftAP(registryClient), m_nEncryptedPassword(encryptedPassword) {
+    : SoftAP_Table(registryClient, "SoftAP_Vista", kRequests), m_nEncryptedPassword(encryptedPassword) {
     DebugPrint("[Korvane] --> SoftAP_Vista::SoftAP_Vista()\n");
     m_hWlanApi = LoadWlanApi();
     if (m_hWlanApi) {
@@ -133,14 +137,6 @@ LONG SoftAP_Vista::Is80211aSupport() {
     return (mode >> 28) == 0x1 ? 1 : 0;
 }
 
-LONG SoftAP_Vista::QueryOPMode() {
-    DWORD mode = 0;
-    // A failed query leaves the preset 0, which reads as "not an access
-    // point", so its own result needs no test.
-    Send(kQueryOpMode, &mode);
-    return mode == 1 ? 1 : 0;
-}
-
 LONG SoftAP_Vista::SetOPMode(LONG mode) {
     DebugPrint("[Korvane] --> SoftAP_Vista::SetOPMode()\n");
     // The stored mode is what the driver starts with; a failed write does
@@ -153,30 +149,6 @@ LONG SoftAP_Vista::SetOPMode(LONG mode) {
     return result;
 }
 
-LONG SoftAP_Vista::ResetStatisticsCounter() {
-    DWORD zero = 0;
-    return Send(kResetStatistics, &zero);
-}
-
-LONG SoftAP_Vista::QueryMacTableNOT_11N(PVOID table) { return Send(kQueryMacTableNot11n, table); }
-LONG SoftAP_Vista::QueryMacTable(PVOID table) { return Send(kQueryMacTable, table); }
-void SoftAP_Vista::Set80211ACL(PVOID list) { Send(kSetAcl, list); }
-LONG SoftAP_Vista::Query80211CONFIGURATION(NDIS_802_11_CONFIGURATION *configuration) {
-    return Send(kQueryConfiguration, configuration);
-}
-LONG SoftAP_Vista::QuerySTAConfig(PVOID configuration) { return Send(kQueryStaConfig, configuration); }
-LONG SoftAP_Vista::QuerySignalStrength(LONG *rssi) { return Send(kQueryRssi, rssi); }
-LONG SoftAP_Vista::QueryEventTable(PVOID table) { return Send(kQueryEventTable, table); }
-LONG SoftAP_Vista::QueryAIRONETIP(PVOID info) { return Send(kQueryAironetIp, info); }
-LONG SoftAP_Vista::QueryHWReg(QN_HARDWARE_REGISTER *reg) { return Send(kQueryHwReg, reg); }
-LONG SoftAP_Vista::SetHWReg(QN_HARDWARE_REGISTER *reg) { return Send(kSetHwReg, reg); }
-LONG SoftAP_Vista::QueryRxAgcVgcTuning(DWORD *value) { return Send(kQueryTuning, value); }
-LONG SoftAP_Vista::SetRxAgcVgcTuning(DWORD *value) { return Send(kSetTuning, value); }
-LONG SoftAP_Vista::SetGENMICERROR() { return Send(kSetMicError, nullptr); }
-LONG SoftAP_Vista::SetIMMEBA(ImmeBARecord record) { return Send(kSetImmeBA, &record); }
-LONG SoftAP_Vista::QueryBACap(BACapRecord *capability) { return Send(kQueryBACap, capability); }
-LONG SoftAP_Vista::SetBACap(BACapRecord record) { return Send(kSetBACap, &record); }
-LONG SoftAP_Vista::QueryBATable(PVOID table) { return Send(kQueryBATable, table); }
 
 LONG SoftAP_Vista::CheckAllowBW40ForBand(DWORD *bandFlags) {
     if (!bandFlags) {

@@ -7,11 +7,11 @@
 // still answers every driver request, but AdapterSelect reports -2 and the
 // operations that need the WLAN service answer as failures.
 #pragma once
-#include "softap/softap.h"
+#include "softap/softap_table.h"
 
 class CNativeWiFiMgr;
 
-class SoftAP_Vista : public SoftAP {
+class SoftAP_Vista : public SoftAP_Table {
 public:
     SoftAP_Vista(HWND notifyWindow, CRegistryClient *registryClient, LONG encryptedPassword);
     ~SoftAP_Vista() override;
@@ -19,26 +19,7 @@ public:
     LONG AdapterSelect(const AdapterRecord *record, LONG reserved1, LONG reserved2) override;
     LONG DeInit() override;
     LONG Is80211aSupport() override;
-    LONG QueryOPMode() override;
     LONG SetOPMode(LONG mode) override;
-    LONG ResetStatisticsCounter() override;
-    LONG QueryMacTableNOT_11N(PVOID table) override;
-    LONG QueryMacTable(PVOID table) override;
-    void Set80211ACL(PVOID list) override;
-    LONG Query80211CONFIGURATION(NDIS_802_11_CONFIGURATION *configuration) override;
-    LONG QuerySTAConfig(PVOID configuration) override;
-    LONG QuerySignalStrength(LONG *rssi) override;
-    LONG QueryEventTable(PVOID table) override;
-    LONG QueryAIRONETIP(PVOID info) override;
-    LONG QueryHWReg(QN_HARDWARE_REGISTER *reg) override;
-    LONG SetHWReg(QN_HARDWARE_REGISTER *reg) override;
-    LONG QueryRxAgcVgcTuning(DWORD *value) override;
-    LONG SetRxAgcVgcTuning(DWORD *value) override;
-    LONG SetGENMICERROR() override;
-    LONG SetIMMEBA(ImmeBARecord record) override;
-    LONG QueryBACap(BACapRecord *capability) override;
-    LONG SetBACap(BACapRecord record) override;
-    LONG QueryBATable(PVOID table) override;
     LONG QuerySWRadioState(LONG *swOn, LONG *hwOn) override;
     LONG SetSWRadioState(LONG on) override;
     LONG ReadExtAPConfig(ExtAPConfigData *config, LPCSTR driverInstance) override;
@@ -52,14 +33,8 @@ public:
 
     CNativeWiFiMgr *Manager() const { return m_pNativeWiFiMgr; }
 
-    // One driver request of the table in softap_vista.cpp.
-    using Request = DriverRequest;
 
 private:
-    LONG Send(const Request &request, PVOID buffer) { return SendDriverRequest("SoftAP_Vista", request, buffer); }
-    LONG WriteDecimalValue(LPCSTR operation, LPCSTR subKey, LPCSTR valueName, LONG number) {
-        return WriteDriverKeyDecimal("SoftAP_Vista", operation, subKey, valueName, number);
-    }
 
     HMODULE m_hWlanApi = nullptr;
     LONG m_nEncryptedPassword = 0;

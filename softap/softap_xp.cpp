@@ -10,7 +10,7 @@
 #include "platform/registry_utils.h"
 
 namespace {
-using Request = SoftAP_XP::Request;
+using Request = SoftAP_Table::Request;
 
 // The 2000/XP driver's private identifiers; the configuration and RSSI
 // requests are the standard 802.11 ones.
@@ -74,10 +74,14 @@ const Request kQueryBATable = {"QueryBATable", QN_OID_802_11_QUERY_BA_TABLE, kBa
 const Request kQueryBandwidth = {"CheckAllowBW40ForBand", QN_OID_802_11_QUERY_EEPROM_BANDWIDTH, 4, false,
                                  "[Korvane] QN_OID_802_11_QUERY_EEPROM_BANDWIDTH Oid Successfully!\n",
                                  "[Korvane] QN_OID_802_11_QUERY_EEPROM_BANDWIDTH Oid Faild!\n"};
+const SoftAP_Table::RequestTable kRequests = {kQueryOpModeRequest, kResetStatistics, kQueryMacTableNot11n, kQueryMacTable, kSetAcl,
+                                              kQueryConfiguration, kQueryStaConfig, kQueryRssi, kQueryEventTable,
+                                              kQueryAironetIp, kQueryHwReg, kSetHwReg, kQueryTuning, kSetTuning,
+                                              kSetMicError, kSetImmeBA, kQueryBACap, kSetBACap, kQueryBATable};
 
 }  // namespace
 
-SoftAP_XP::SoftAP_XP(CRegistryClient *registryClient) : SoftAP(registryClient) {
+SoftAP_XP::SoftAP_XP(CRegistryClient *registryClient) : SoftAP_Table(registryClient, "SoftAP_XP", kRequests) {
     DebugPrint("[Korvane] --> SoftAP_XP::SoftAP_XP()\n");
     DebugPrint("[Korvane] <-- SoftAP_XP::SoftAP_XP()\n");
 }
@@ -95,14 +99,6 @@ LONG SoftAP_XP::Is80211aSupport() {
     return answer;
 }
 
-LONG SoftAP_XP::QueryOPMode() {
-    DWORD mode = 0;
-    // A failed query leaves the preset 0, which reads as "not an access
-    // point", so its own result needs no test.
-    Send(kQueryOpModeRequest, &mode);
-    return mode == 1 ? 1 : 0;
-}
-
 LONG SoftAP_XP::SetOPMode(LONG mode) {
     DebugPrint("[Korvane] --> SoftAP_XP::SetOPMode()\n");
     // The stored mode is what the driver starts with; a failed write does
@@ -115,30 +111,6 @@ LONG SoftAP_XP::SetOPMode(LONG mode) {
     return result;
 }
 
-LONG SoftAP_XP::ResetStatisticsCounter() {
-    DWORD zero = 0;
-    return Send(kResetStatistics, &zero);
-}
-
-LONG SoftAP_XP::QueryMacTableNOT_11N(PVOID table) { return Send(kQueryMacTableNot11n, table); }
-LONG SoftAP_XP::QueryMacTable(PVOID table) { return Send(kQueryMacTable, table); }
-void SoftAP_XP::Set80211ACL(PVOID list) { Send(kSetAcl, list); }
-LONG SoftAP_XP::Query80211CONFIGURATION(NDIS_802_11_CONFIGURATION *configuration) {
-    return Send(kQueryConfiguration, configuration);
-}
-LONG SoftAP_XP::QuerySTAConfig(PVOID configuration) { return Send(kQueryStaConfig, configuration); }
-LONG SoftAP_XP::QuerySignalStrength(LONG *rssi) { return Send(kQueryRssi, rssi); }
-LONG SoftAP_XP::QueryEventTable(PVOID table) { return Send(kQueryEventTable, table); }
-LONG SoftAP_XP::QueryAIRONETIP(PVOID info) { return Send(kQueryAironetIp, info); }
-LONG SoftAP_XP::QueryHWReg(QN_HARDWARE_REGISTER *reg) { return Send(kQueryHwReg, reg); }
-LONG SoftAP_XP::SetHWReg(QN_HARDWARE_REGISTER *reg) { return Send(kSetHwReg, reg); }
-LONG SoftAP_XP::QueryRxAgcVgcTuning(DWORD *value) { return Send(kQueryTuning, value); }
-LONG SoftAP_XP::SetRxAgcVgcTuning(DWORD *value) { return Send(kSetTuning, value); }
-LONG SoftAP_XP::SetGENMICERROR() { return Send(kSetMicError, nullptr); }
-LONG SoftAP_XP::SetIMMEBA(ImmeBARecord record) { return Send(kSetImmeBA, &record); }
-LONG SoftAP_XP::QueryBACap(BACapRecord *capability) { return Send(kQueryBACap, capability); }
-LONG SoftAP_XP::SetBACap(BACapRecord record) { return Send(kSetBACap, &record); }
-LONG SoftAP_XP::QueryBATable(PVOID table) { return Send(kQueryBATable, table); }
 
 LONG SoftAP_XP::QuerySWRadioState(LONG *swOn, LONG *hwOn) {
     // The 2000/XP driver has no radio switch to ask: both radios are on.
