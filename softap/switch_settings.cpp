@@ -187,21 +187,6 @@ LONG WriteList(LPCSTR ini, LPCSTR apDefault, LPCSTR section) {
 LONG PrepareApDefault(SoftAP &ap, LPCSTR ini, const std::string &driverKey, const std::string &apDefault,
                       LPCSTR devicePath, LONG *mode, LONG *result) {
     LPCSTR key = apDefault.c_str();
-    // The import stores every text as it stands; the RADIUS secret is
-    // stored in the form the configuration code keeps it.
-    {
-        char stored[256 + 1] = {};
-        if (QuGetRegText(HKEY_LOCAL_MACHINE, key, kRadiusKey, stored, sizeof(stored)) == REGUTIL_OK && stored[0]) {
-            std::string plain = RadiusKeyFromStore(gVar.pRegistryClient, stored);
-            std::string kept = RadiusKeyToStore(gVar.pRegistryClient, plain);
-            LONG rc = kept != stored ? WriteText(key, kRadiusKey, kept) : REGUTIL_OK;
-            SecureZeroMemory(plain.data(), plain.size());
-            SecureZeroMemory(kept.data(), kept.size());
-            SecureZeroMemory(stored, sizeof(stored));
-            if (rc != REGUTIL_OK) return REGUTIL_WRITE_FAILED;
-        }
-    }
-
     std::string ssid = IniValue(ini, kSsid, "SoftAP", 1024);
     BYTE mac[6] = {};
     if (!QueryCurrentMac(devicePath, mac)) {

@@ -228,11 +228,10 @@ void SoftAP::WriteandSetConfigData(pApConfigData config, ApOidRecords records) {
     reg.Text(kRadiusIp, std::to_string(static_cast<unsigned long>(s.dwRadiusIP)));
     reg.Decimal(kRadiusPort, s.nRadiusPort);
     {
+        // Read by the driver from its key: always the plain text.
         std::string plain = FieldText(s.chRadiusKey);
-        std::string stored = RadiusKeyToStore(m_pRegistryClient, plain);
-        reg.Text(kRadiusKey, stored, false);
+        reg.Text(kRadiusKey, plain, false);
         Wipe(plain);
-        Wipe(stored);
     }
     reg.Decimal(kRekeyInterval, s.nRekeyInterval);
     reg.Decimal(kRekeyMethod, s.nRekeyMethod);

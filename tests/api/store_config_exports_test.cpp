@@ -113,16 +113,6 @@ TEST_F(StoreConfigExport, AFullRecordReadsBackAsWritten) {
     bringUp();  // EncryptedPassword on: the keys are stored scrambled
     const pApConfigData written = fullConfig();
     writeAndSet(written);
-    for (const char *name : {"WPAPSK", "RadiusKey", "WEPKey1"}) {
-        SCOPED_TRACE(name);
-        auto stored = machine.registry.stringValue(driverKey(), name);
-        ASSERT_TRUE(stored.has_value());
-        EXPECT_EQ(stored->find("password"), std::string::npos);
-        EXPECT_EQ(stored->find("radiussecret"), std::string::npos);
-        EXPECT_EQ(stored->find("0102030405"), std::string::npos);
-        EXPECT_EQ(machine.registry.value(driverKey(), name)->data, machine.registry.value(apDefault(), name)->data)
-            << "copied as stored, still scrambled";
-    }
     pApConfigData back{};
     machine.debug.clear();
     EXPECT_EQ(read(back), 1);
@@ -134,6 +124,66 @@ TEST_F(StoreConfigExport, AFullRecordReadsBackAsWritten) {
         EXPECT_FALSE(machine.debug.contains(secret)) << secret;
     EXPECT_TRUE(machine.debug.contains("[Korvane] SoftAP::ReadConfigData(), Read Root Key, WPAPSK = (not shown)\n"));
     EXPECT_TRUE(machine.debug.contains("[Korvane] SoftAP::ReadConfigData(), pApConfigData->nTXRate = 108\n"));
+}
+
+// EncryptedPassword decides the form of the password values only; the
+// driver reads "RadiusKey" from its key, so it is plain under either
+// setting. Both keys hold the same bytes, and the record reads back whole.
+TEST_F(StoreConfigExport, PasswordsFollowTheSettingAndTheRadiusSecretStaysPlain) {
+    const struct {
+        const char *settings;
+        bool scrambled;
+    } rows[] = {{"DebugMode=3\r\n", true}, {"DebugMode=3\r\nEncryptedPassword=2\r\n", true},
+                {"DebugMode=3\r\nEncryptedPassword=0\r\n", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.settings);
+        if (lib && lib->loaded()) deInitial();
+        lib.reset();
+        machine.registry.removeKey(apDefault());
+        kvtest::writeSettings(machine, row.settings);
+        bringUp();
+        const pApConfigData written = fullConfig();
+        writeAndSet(written);
+        for (const std::string &key : {apDefault(), driverKey()}) {
+            SCOPED_TRACE(key);
+            EXPECT_EQ(machine.registry.value(key, "RadiusKey")->data,
+                      (std::vector<BYTE>{'r', 'a', 'd', 'i', 'u', 's', 's', 'e', 'c', 'r', 'e', 't'}));
+            for (const auto &[name, plain] : {std::pair<const char *, std::string>{"WPAPSK", "password"},
+                                              {"WEPKey1", "0102030405"}, {"WEPKey2", "6162636465"}}) {
+                SCOPED_TRACE(name);
+                auto stored = machine.registry.stringValue(key, name);
+                ASSERT_TRUE(stored.has_value());
+                if (row.scrambled) {
+                    EXPECT_EQ(stored->rfind("QU", 0), 0u) << *stored;
+                    EXPECT_EQ(stored->find(plain), std::string::npos);
+                } else {
+                    EXPECT_EQ(*stored, plain);
+                }
+            }
+        }
+        pApConfigData back{};
+        EXPECT_EQ(read(back), 1);
+        EXPECT_EQ(std::memcmp(&back, &written, sizeof back), 0);
+    }
+}
+
+// A RADIUS secret is read back as it is stored, also one that has the
+// scrambled form: it may be the administrator's own choice of secret.
+TEST_F(StoreConfigExport, ARadiusSecretThatLooksScrambledIsReadAsStored) {
+    bringUp();
+    pApConfigData c = fullConfig();
+    writeAndSet(c);
+    // The scrambled form of a WEP key that the client made: a text the
+    // scrambler recognises.
+    const std::string lookalike = *machine.registry.stringValue(driverKey(), "WEPKey1");
+    ASSERT_LT(lookalike.size(), sizeof(c.dataDlgAuthSecu.chRadiusKey));
+    std::memset(c.dataDlgAuthSecu.chRadiusKey, 0, sizeof(c.dataDlgAuthSecu.chRadiusKey));
+    std::memcpy(c.dataDlgAuthSecu.chRadiusKey, lookalike.data(), lookalike.size());
+    writeAndSet(c);
+    EXPECT_EQ(machine.registry.stringValue(driverKey(), "RadiusKey"), lookalike);
+    pApConfigData back{};
+    EXPECT_EQ(read(back), 1);
+    EXPECT_EQ(std::string(back.dataDlgAuthSecu.chRadiusKey), lookalike);
 }
 
 TEST_F(StoreConfigExport, GuardsLeaveRecordAndRegistryAlone) {
