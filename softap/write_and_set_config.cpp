@@ -242,7 +242,15 @@ void SoftAP::WriteandSetConfigData(pApConfigData config, ApOidRecords records) {
         reg.Text(kWpaPsk, psk, false);
         Wipe(psk);
     }
-    reg.Decimal(kWepKeyUse, s.nKeyIndex + 1);
+    // One-based; an index that names no key stores "0", no transmit key,
+    // as a missing index does, without arithmetic on the caller's number.
+    if (s.nKeyIndex >= 0 && s.nKeyIndex < kWepKeyCount) {
+        reg.Decimal(kWepKeyUse, s.nKeyIndex + 1);
+    } else {
+        DebugPrint("[Korvane] SoftAP::WriteandSetConfigData(): nKeyIndex %d names no key, WEPKeyUse = 0\n",
+                   static_cast<int>(s.nKeyIndex));
+        reg.Decimal(kWepKeyUse, 0);
+    }
     const LONG types[4] = {s.nKey1Type, s.nKey2Type, s.nKey3Type, s.nKey4Type};
     for (int k = 0; k < 4; ++k) reg.Decimal(kWepKeyTypes[k], types[k]);
     const CHAR(*const keys[4])[64] = {&s.chWEPKey1, &s.chWEPKey2, &s.chWEPKey3, &s.chWEPKey4};

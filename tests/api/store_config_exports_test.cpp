@@ -4,6 +4,7 @@
 // storing rules the caller can see.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -247,6 +248,33 @@ TEST_F(StoreConfigExport, StoringRulesTheCallerSees) {
     EXPECT_EQ(driver.dword("authenticationMode"), 0u) << "WPA-None runs as open";
     EXPECT_EQ(driver.dword("encryptionStatus"), 1u) << "open takes no AES";
     EXPECT_EQ(driver.dword("countryRegion"), 0x0785u);
+}
+
+// The transmit key's index as the caller gives it, also one that names no
+// key: stored one-based, and only a key 1 to 4 is marked for transmission.
+TEST_F(StoreConfigExport, AnIndexThatNamesNoKeyStoresNoTransmitKey) {
+    bringUp();
+    const struct {
+        LONG index;
+        const char *stored;
+        LONG marked;  // the key number sent with bit 31, 0 for none
+    } rows[] = {{0, "1", 1}, {3, "4", 4}, {-1, "0", 0}, {4, "0", 0}, {INT_MAX, "0", 0}, {INT_MIN, "0", 0}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.index);
+        pApConfigData c = wepConfig();
+        std::strcpy(c.dataDlgAuthSecu.chWEPKey4, "0102030405");
+        c.dataDlgAuthSecu.nKeyIndex = row.index;
+        writeAndSet(c);
+        EXPECT_EQ(machine.registry.stringValue(apDefault(), "WEPKeyUse"), row.stored);
+        LONG marked = 0;
+        for (const auto &r : driver.requests()) {
+            if (r.oid != 0x0D81011D || r.bytesIn.size() < 8) continue;
+            DWORD keyIndex = 0;
+            std::memcpy(&keyIndex, r.bytesIn.data() + 4, 4);
+            if (keyIndex & 0x80000000u) marked = static_cast<LONG>(keyIndex & 0xFF) + 1;
+        }
+        EXPECT_EQ(marked, row.marked);
+    }
 }
 
 }  // namespace
