@@ -18,8 +18,9 @@ KOVA_EXPORT LONG KOVA_WriteAccessPolicy(LONG policy) {
 }
 
 KOVA_EXPORT LONG KOVA_WriteAccessList(LPCSTR list, LONG length) {
-    return guard::Boolean(guard::Given("KOVA_WriteAccessList", list), [&](SoftAP &ap) {
-        return ap.WriteAccessList(reinterpret_cast<const BYTE *>(list), length); });
+    // A null list of length 0 clears the stored list.
+    return guard::Boolean(
+        [&](SoftAP &ap) { return ap.WriteAccessList(reinterpret_cast<const BYTE *>(list), length); });
 }
 
 KOVA_EXPORT LONG KOVA_ReadBACap(LPDWORD value) {
