@@ -40,16 +40,12 @@ KOVA_EXPORT LONG KOVA_OIDSetInfo(DWORD oid, LPVOID buffer, DWORD length) {
 }
 
 KOVA_EXPORT LONG KOVA_GetMacAddrs(LPBYTE macAddress) {
-    return guard::CodedAdapter(
-        [&](const AdapterRecord &a) { return GetMacAddrs(a.szDevicePath, macAddress) ? 1 : -99; });
+    return guard::CodedAdapter(guard::Given("KOVA_GetMacAddrs", macAddress), -99,
+                               [&](const AdapterRecord &a) { return GetMacAddrs(a.szDevicePath, macAddress) ? 1 : -99; });
 }
 
 KOVA_EXPORT LONG KOVA_GetNetConfig(const AdapterRecord *adapterRecord, NetInfo *info) {
-    return guard::CodedAdapter([&](const AdapterRecord &) -> LONG {
-        if (!adapterRecord || !info) {
-            DebugPrint("[Korvane] KOVA_GetNetConfig(): no adapter record or NetInfo given\n");
-            return -99;
-        }
+    return guard::CodedAdapter(guard::Given("KOVA_GetNetConfig", adapterRecord, info), -99, [&](const AdapterRecord &) {
         // The caller's record may fill its fields: hand on terminated texts.
         char name[sizeof(adapterRecord->szName) + 1] = {};
         char id[sizeof(adapterRecord->szNetCfgInstanceId) + 1] = {};
@@ -62,7 +58,7 @@ KOVA_EXPORT LONG KOVA_GetNetConfig(const AdapterRecord *adapterRecord, NetInfo *
 // ---- coded + probe
 
 KOVA_EXPORT LONG KOVA_ReadExtAPConfig(ExtAPConfigData *config) {
-    return guard::CodedProbe([&](SoftAP &ap) {
+    return guard::CodedProbe(guard::Given("KOVA_ReadExtAPConfig", config), -5, [&](SoftAP &ap) {
         return ap.ReadExtAPConfig(config, guard::Selected().szDriverInstance) != 0 ? 1 : -5;
     });
 }
@@ -74,7 +70,8 @@ KOVA_EXPORT LONG KOVA_HostedNetworkSetup(ExtAPConfigData config) {
 }
 
 KOVA_EXPORT LONG KOVA_CheckAllowBW40ForBand(LPDWORD bandFlags) {
-    return guard::CodedProbe([&](SoftAP &ap) { return ap.CheckAllowBW40ForBand(bandFlags); });
+    return guard::CodedProbe(guard::Given("KOVA_CheckAllowBW40ForBand", bandFlags), 0,
+                             [&](SoftAP &ap) { return ap.CheckAllowBW40ForBand(bandFlags); });
 }
 
 KOVA_EXPORT LONG KOVA_WriteExtAPConfig(ExtAPConfigData config) {
@@ -100,37 +97,48 @@ KOVA_EXPORT LONG KOVA_ResetStatisticsCounter() {
     return guard::Boolean([](SoftAP &ap) { return ap.ResetStatisticsCounter(); });
 }
 KOVA_EXPORT LONG KOVA_QueryMacTableNOT_11N(LPVOID table) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.QueryMacTableNOT_11N(table); });
+    return guard::Boolean(guard::Given("KOVA_QueryMacTableNOT_11N", table),
+                          [&](SoftAP &ap) { return ap.QueryMacTableNOT_11N(table); });
 }
 KOVA_EXPORT LONG KOVA_QueryMacTable(LPVOID table) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.QueryMacTable(table); });
+    return guard::Boolean(guard::Given("KOVA_QueryMacTable", table),
+                          [&](SoftAP &ap) { return ap.QueryMacTable(table); });
 }
 KOVA_EXPORT LONG KOVA_QuerySTAConfig(LPVOID configuration) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.QuerySTAConfig(configuration); });
+    return guard::Boolean(guard::Given("KOVA_QuerySTAConfig", configuration),
+                          [&](SoftAP &ap) { return ap.QuerySTAConfig(configuration); });
 }
 KOVA_EXPORT LONG KOVA_Query80211CONFIGURATION(NDIS_802_11_CONFIGURATION *configuration) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.Query80211CONFIGURATION(configuration); });
+    return guard::Boolean(guard::Given("KOVA_Query80211CONFIGURATION", configuration),
+                          [&](SoftAP &ap) { return ap.Query80211CONFIGURATION(configuration); });
 }
 KOVA_EXPORT LONG KOVA_QuerySignalStrength(LONG *rssi) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.QuerySignalStrength(rssi); });
+    return guard::Boolean(guard::Given("KOVA_QuerySignalStrength", rssi),
+                          [&](SoftAP &ap) { return ap.QuerySignalStrength(rssi); });
 }
 KOVA_EXPORT LONG KOVA_QueryEventTable(LPVOID table) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.QueryEventTable(table); });
+    return guard::Boolean(guard::Given("KOVA_QueryEventTable", table),
+                          [&](SoftAP &ap) { return ap.QueryEventTable(table); });
 }
 KOVA_EXPORT LONG KOVA_QueryAIRONETIP(LPVOID info) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.QueryAIRONETIP(info); });
+    return guard::Boolean(guard::Given("KOVA_QueryAIRONETIP", info),
+                          [&](SoftAP &ap) { return ap.QueryAIRONETIP(info); });
 }
 KOVA_EXPORT LONG KOVA_QueryHWReg(QN_HARDWARE_REGISTER *reg) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.QueryHWReg(reg); });
+    return guard::Boolean(guard::Given("KOVA_QueryHWReg", reg),
+                          [&](SoftAP &ap) { return ap.QueryHWReg(reg); });
 }
 KOVA_EXPORT LONG KOVA_SetHWReg(QN_HARDWARE_REGISTER *reg) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.SetHWReg(reg); });
+    return guard::Boolean(guard::Given("KOVA_SetHWReg", reg),
+                          [&](SoftAP &ap) { return ap.SetHWReg(reg); });
 }
 KOVA_EXPORT LONG KOVA_QueryRxAgcVgcTuning(LPDWORD value) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.QueryRxAgcVgcTuning(value); });
+    return guard::Boolean(guard::Given("KOVA_QueryRxAgcVgcTuning", value),
+                          [&](SoftAP &ap) { return ap.QueryRxAgcVgcTuning(value); });
 }
 KOVA_EXPORT LONG KOVA_SetRxAgcVgcTuning(LPDWORD value) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.SetRxAgcVgcTuning(value); });
+    return guard::Boolean(guard::Given("KOVA_SetRxAgcVgcTuning", value),
+                          [&](SoftAP &ap) { return ap.SetRxAgcVgcTuning(value); });
 }
 KOVA_EXPORT LONG KOVA_SetGENMICERROR() {
     return guard::Boolean([](SoftAP &ap) { return ap.SetGENMICERROR(); });
@@ -139,20 +147,24 @@ KOVA_EXPORT LONG KOVA_SetIMMEBA(ImmeBARecord record) {
     return guard::Boolean([&](SoftAP &ap) { return ap.SetIMMEBA(record); });
 }
 KOVA_EXPORT LONG KOVA_QueryBACap(BACapRecord *capability) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.QueryBACap(capability); });
+    return guard::Boolean(guard::Given("KOVA_QueryBACap", capability),
+                          [&](SoftAP &ap) { return ap.QueryBACap(capability); });
 }
 KOVA_EXPORT LONG KOVA_SetBACap(BACapRecord record) {
     return guard::Boolean([&](SoftAP &ap) { return ap.SetBACap(record); });
 }
 KOVA_EXPORT LONG KOVA_QueryBATable(LPVOID table) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.QueryBATable(table); });
+    return guard::Boolean(guard::Given("KOVA_QueryBATable", table),
+                          [&](SoftAP &ap) { return ap.QueryBATable(table); });
 }
 KOVA_EXPORT LONG KOVA_QuerySWRadioState(LONG *swOn, LONG *hwOn) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.QuerySWRadioState(swOn, hwOn); });
+    return guard::Boolean(guard::Given("KOVA_QuerySWRadioState", swOn, hwOn),
+                          [&](SoftAP &ap) { return ap.QuerySWRadioState(swOn, hwOn); });
 }
 KOVA_EXPORT LONG KOVA_QueryInitialState(LPDWORD state) {
-    return guard::Boolean(
-        [&](SoftAP &) { return QueryDword(kQueryInitialState2000Xp, kQueryInitialStateVista, state); });
+    return guard::Boolean(guard::Given("KOVA_QueryInitialState", state), [&](SoftAP &) {
+        return QueryDword(kQueryInitialState2000Xp, kQueryInitialStateVista, state);
+    });
 }
 
 // Boolean exports that need only the selected adapter.
@@ -160,41 +172,46 @@ KOVA_EXPORT LONG KOVA_IsZeroConfig() {
     return guard::BooleanAdapter([](const AdapterRecord &) { return OneOrZero(IsZeroConfig()); });
 }
 KOVA_EXPORT LONG KOVA_GetCurrentDeviceModel(LONG *modelIndex) {
-    return guard::BooleanAdapter([&](const AdapterRecord &a) {
-        if (!modelIndex) return 0;
+    return guard::BooleanAdapter(guard::Given("KOVA_GetCurrentDeviceModel", modelIndex), [&](const AdapterRecord &a) {
         *modelIndex = a.nModelIndex;
         return 1;
     });
 }
 KOVA_EXPORT LONG KOVA_GetEEPROMVer(LPDWORD version) {
-    return guard::BooleanAdapter([&](const AdapterRecord &a) { return OneOrZero(GetEEPROMVer(a.szDevicePath, version)); });
+    return guard::BooleanAdapter(guard::Given("KOVA_GetEEPROMVer", version), [&](const AdapterRecord &a) {
+        return OneOrZero(GetEEPROMVer(a.szDevicePath, version));
+    });
 }
 KOVA_EXPORT LONG KOVA_GetFirmwareVer(LPDWORD version) {
-    return guard::BooleanAdapter(
-        [&](const AdapterRecord &a) { return OneOrZero(GetFirmwareVer(a.szDevicePath, version)); });
+    return guard::BooleanAdapter(guard::Given("KOVA_GetFirmwareVer", version), [&](const AdapterRecord &a) {
+        return OneOrZero(GetFirmwareVer(a.szDevicePath, version));
+    });
 }
 KOVA_EXPORT LONG KOVA_GetSideBandParaFromE2PROM_BG(LPLONG sideBand) {
-    return guard::BooleanAdapter(
-        [&](const AdapterRecord &a) { return OneOrZero(GetSideBandParaFromE2PROM_BG(a.szDevicePath, sideBand)); });
+    return guard::BooleanAdapter(guard::Given("KOVA_GetSideBandParaFromE2PROM_BG", sideBand), [&](const AdapterRecord &a) {
+        return OneOrZero(GetSideBandParaFromE2PROM_BG(a.szDevicePath, sideBand));
+    });
 }
 
 // ---- boolean + probe
 
 KOVA_EXPORT LONG KOVA_QueryAntennaNumber(LPDWORD antennas) {
-    return guard::BooleanProbe(
-        [&](SoftAP &) { return QueryDword(kQueryAntennaNumber2000Xp, kQueryAntennaNumberVista, antennas); });
+    return guard::BooleanProbe(guard::Given("KOVA_QueryAntennaNumber", antennas), [&](SoftAP &) {
+        return QueryDword(kQueryAntennaNumber2000Xp, kQueryAntennaNumberVista, antennas);
+    });
 }
 
 // ---- no result
 
 KOVA_EXPORT void KOVA_Set80211ACL(LPVOID list) {
-    guard::NoResult([&](SoftAP &ap) { ap.Set80211ACL(list); });
+    guard::NoResult(guard::Given("KOVA_Set80211ACL", list), [&](SoftAP &ap) { ap.Set80211ACL(list); });
 }
 
 // ---- not exported
 
 LONG KOVA_GetCompensativeWirelessMode(LONG *mode) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.GetCompensativeWirelessMode(mode); });
+    return guard::Boolean(guard::Given("KOVA_GetCompensativeWirelessMode", mode),
+                          [&](SoftAP &ap) { return ap.GetCompensativeWirelessMode(mode); });
 }
 
 LONG KOVA_SetSWRadioState(LONG on) {

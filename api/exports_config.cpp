@@ -4,5 +4,6 @@
 #include "api/guards.h"
 
 KOVA_EXPORT void KOVA_SetConfigData(pApConfigData *config, ApOidRecords *records) {
-    guard::NoResult([&](SoftAP &ap) { ap.SetConfigData(config, records); });
+    guard::NoResult(guard::Given("KOVA_SetConfigData", config, records),
+                    [&](SoftAP &ap) { ap.SetConfigData(config, records); });
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/guards.h"
+#include "platform/registry_utils.h"
 #include "softap/switch_settings.h"
 
 namespace {
@@ -19,7 +20,7 @@ std::string DriverInstanceOf(const AdapterRecord &record) {
 }  // namespace
 
 KOVA_EXPORT LONG KOVA_GetAPDefault(pApConfigData *config) {
-    return guard::Coded([&](SoftAP &ap) { return ap.GetAPDefault(config); });
+    return guard::Coded(guard::Given("KOVA_GetAPDefault", config), REGUTIL_READ_FAILED, [&](SoftAP &ap) { return ap.GetAPDefault(config); });
 }
 
 KOVA_EXPORT LONG KOVA_InitAPSettings() {

@@ -422,8 +422,8 @@ KOVA_EXPORT LONG KOVA_DisableDhcpServer() {
 }
 
 KOVA_EXPORT LONG KOVA_QuGetRegValue(LPSTR out) {
-    if (!out) return 0;
-    return ReadLanConnection(kTirselKey, out) == REGUTIL_OK ? 1 : 0;
+    return guard::Unguarded(guard::Given("KOVA_QuGetRegValue", out), 0,
+                            [&] { return ReadLanConnection(kTirselKey, out) == REGUTIL_OK ? 1 : 0; });
 }
 
 LONG KOVA_GetLanDeviceDescription(LPSTR out, DWORD outSize) {

@@ -13,5 +13,6 @@ KOVA_EXPORT LONG KOVA_WlanDeleteAllQuentaWindowsProfiles() {
 }
 
 KOVA_EXPORT void KOVA_SetVistaWindowsProfile(LPCSTR ssid, LONG length) {
-    guard::NoResult([&](SoftAP &ap) { ap.SetVistaWindowsProfile(ssid, length); });
+    guard::NoResult(guard::Given("KOVA_SetVistaWindowsProfile", ssid),
+                    [&](SoftAP &ap) { ap.SetVistaWindowsProfile(ssid, length); });
 }

@@ -5,7 +5,8 @@
 #include "softap/wlan_status.h"
 
 KOVA_EXPORT LONG KOVA_QueryApWLANStatus(ApWLANStatus *status) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.QueryApWLANStatus(status); });
+    return guard::Boolean(guard::Given("KOVA_QueryApWLANStatus", status),
+                          [&](SoftAP &ap) { return ap.QueryApWLANStatus(status); });
 }
 
 KOVA_EXPORT LONG KOVA_ConvertRssiToSignalQuality(LONG rssi) {
@@ -13,5 +14,5 @@ KOVA_EXPORT LONG KOVA_ConvertRssiToSignalQuality(LONG rssi) {
 }
 
 KOVA_EXPORT void KOVA_QueryHTStatus(WORD *htWord) {
-    guard::NoResult([&](SoftAP &ap) { ap.QueryHTStatus(htWord); });
+    guard::NoResult(guard::Given("KOVA_QueryHTStatus", htWord), [&](SoftAP &ap) { ap.QueryHTStatus(htWord); });
 }

@@ -4,7 +4,7 @@
 #include "api/guards.h"
 
 KOVA_EXPORT LONG KOVA_ReadConfigData(pApConfigData *config) {
-    return guard::Boolean([&](SoftAP &ap) { return ap.ReadConfigData(config); });
+    return guard::Boolean(guard::Given("KOVA_ReadConfigData", config), [&](SoftAP &ap) { return ap.ReadConfigData(config); });
 }
 
 KOVA_EXPORT void KOVA_WriteandSetConfigData(pApConfigData config, ApOidRecords records) {

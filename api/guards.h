@@ -20,6 +20,15 @@
 //   BooleanProbe    0
 //   NoResult        the call is skipped
 //
+// An export that writes through caller pointers (or reads a record through
+// one) names them with Given: a null one ends the call, once the checks
+// have passed, with the export's failure value (the family's, or the one
+// the export states) and a log line naming the export, on every generation
+// alike, before anything is asked of the driver:
+//
+//     return guard::Boolean(guard::Given("KOVA_QuerySWRadioState", swOn, hwOn),
+//                           [&](SoftAP &ap) { return ap.QuerySWRadioState(swOn, hwOn); });
+//
 // The families whose name ends in Adapter use only the selected adapter
 // record (its device path), not the access-point object, and keep working
 // after KOVA_DeInitial; their callable receives the record instead.
@@ -46,6 +55,19 @@ Outcome Check(bool needsObject, bool probeDriver);
 
 // The selected adapter record of gVar.
 const AdapterRecord &Selected();
+
+// The caller pointers an export needs.
+class Given {
+public:
+    template <class... P>
+    explicit Given(LPCSTR exportName, P *...pointers) : name_(exportName), all_(((pointers != nullptr) && ...)) {}
+    // True when every pointer was given; logs the missing one otherwise.
+    bool Present() const;
+
+private:
+    LPCSTR name_;
+    bool all_;
+};
 
 inline LONG CodedFailure(Outcome outcome) {
     switch (outcome) {
@@ -77,6 +99,30 @@ template <class F> void NoResult(F &&call) {
     if (Check(true, false) == Outcome::Pass) call(*gVar.pSoftAP);
 }
 
+// The same families with the export's pointers; the coded families also take
+// the export's own failure value for a missing one.
+template <class F> LONG Coded(const Given &given, LONG failure, F &&call) {
+    return Coded([&](SoftAP &ap) { return given.Present() ? call(ap) : failure; });
+}
+
+template <class F> LONG CodedProbe(const Given &given, LONG failure, F &&call) {
+    return CodedProbe([&](SoftAP &ap) { return given.Present() ? call(ap) : failure; });
+}
+
+template <class F> LONG Boolean(const Given &given, F &&call) {
+    return Boolean([&](SoftAP &ap) { return given.Present() ? call(ap) : 0; });
+}
+
+template <class F> LONG BooleanProbe(const Given &given, F &&call) {
+    return BooleanProbe([&](SoftAP &ap) { return given.Present() ? call(ap) : 0; });
+}
+
+template <class F> void NoResult(const Given &given, F &&call) {
+    NoResult([&](SoftAP &ap) {
+        if (given.Present()) call(ap);
+    });
+}
+
 template <class F> LONG CodedAdapter(F &&call) {
     Outcome o = Check(false, false);
     return o == Outcome::Pass ? call(Selected()) : CodedFailure(o);
@@ -84,6 +130,19 @@ template <class F> LONG CodedAdapter(F &&call) {
 
 template <class F> LONG BooleanAdapter(F &&call) {
     return Check(false, false) == Outcome::Pass ? call(Selected()) : 0;
+}
+
+template <class F> LONG CodedAdapter(const Given &given, LONG failure, F &&call) {
+    return CodedAdapter([&](const AdapterRecord &a) { return given.Present() ? call(a) : failure; });
+}
+
+template <class F> LONG BooleanAdapter(const Given &given, F &&call) {
+    return BooleanAdapter([&](const AdapterRecord &a) { return given.Present() ? call(a) : 0; });
+}
+
+// The exports without a guard: a missing pointer gives failure.
+template <class F> LONG Unguarded(const Given &given, LONG failure, F &&call) {
+    return given.Present() ? call() : failure;
 }
 
 // "Normalised to 1 / 0": any non-zero result of the callee is 1.

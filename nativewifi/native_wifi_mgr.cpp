@@ -394,6 +394,10 @@ DWORD CNativeWiFiMgr::GetBssType(LONG *type) {
 // ---------------------------------------------------------------- radio
 
 DWORD CNativeWiFiMgr::GetSWRadioState(LONG *swOn, LONG *hwOn) {
+    if (!swOn || !hwOn) {
+        DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] CNativeWiFiMgr::GetSWRadioState(): no place for the radio states\n");
+        return ERROR_INVALID_PARAMETER;
+    }
     PVOID data = nullptr;
     DWORD size = 0;
     DWORD result = QueryInterface(wlan_intf_opcode_radio_state, &data, &size);

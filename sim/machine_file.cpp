@@ -201,6 +201,9 @@ struct Reader {
     // ends; keys not given keep the defaults of sim::Adapter.
     std::unique_ptr<Adapter> pendingAdapter;
     bool pendingMakerDriver = true;
+    int pendingIdLine = 0;  // where the pending adapter's NetCfgInstanceId was given
+    // Each adapter's NetCfgInstanceId and its line (0: the default).
+    std::vector<std::pair<std::string, int>> instanceIds;
 
     bool adapter(const std::string &key, const std::string &value) {
         Adapter &a = *pendingAdapter;
@@ -212,6 +215,7 @@ struct Reader {
         for (auto &[name, field] : texts)
             if (equalNoCase(key, name)) {
                 *field = value;
+                if (field == &a.netCfgInstanceId) pendingIdLine = line;
                 return true;
             }
         if (equalNoCase(key, "HardwareIds")) {
@@ -226,10 +230,24 @@ struct Reader {
 
     void flushAdapter() {
         if (!pendingAdapter) return;
+        instanceIds.emplace_back(pendingAdapter->netCfgInstanceId, pendingIdLine ? pendingIdLine : line);
+        pendingIdLine = 0;
         if (pendingMakerDriver) driver::addMakerAdapter(m, std::move(*pendingAdapter));
         else m.addAdapter(std::move(*pendingAdapter));
         pendingAdapter.reset();
         pendingMakerDriver = true;
+    }
+
+    // The WLAN service names its interfaces by the adapters' GUIDs.
+    bool instanceIdsAreGuids() {
+        for (auto &[id, idLine] : instanceIds) {
+            GUID guid;
+            if (parseGuid(id, guid)) continue;
+            line = idLine;
+            return fail("'NetCfgInstanceId' is a GUID ({XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}) when [Components] "
+                        "WlanService is on, not '" + id + "'");
+        }
+        return true;
     }
 
     bool registryValue(const std::string &keyPath, const std::string &name, const std::string &value) {
@@ -262,14 +280,11 @@ struct Reader {
 
 }  // namespace
 
-std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read machine file " + path;
-        return nullptr;
-    }
-    auto machine = std::make_unique<Machine>();
-    Reader r{*machine, path};
+namespace {
+
+// Reads the file into r's machine; false with error set on a fault.
+bool readMachineFile(std::istream &in, Reader &r, std::string &error) {
+    Machine *machine = &r.m;
     std::string section, argument, raw;
     std::string fileContent;
     auto flushFile = [&]() {
@@ -297,7 +312,7 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
             if (text.back() != ']') {
                 r.fail("section header without ']'");
                 error = r.error;
-                return nullptr;
+                return false;
             }
             std::string header = trim(text.substr(1, text.size() - 2));
             auto space = header.find(' ');
@@ -309,14 +324,14 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
             if (!ok) {
                 r.fail("unknown section [" + section + "]");
                 error = r.error;
-                return nullptr;
+                return false;
             }
             bool needsArgument = equalNoCase(section, "Registry") || equalNoCase(section, "File");
             bool argumentOptional = equalNoCase(section, "Adapter");
             if (!argumentOptional && needsArgument == argument.empty()) {
                 r.fail(needsArgument ? "[" + section + "] needs a path" : "[" + section + "] takes no argument");
                 error = r.error;
-                return nullptr;
+                return false;
             }
             if (equalNoCase(section, "Adapter")) r.pendingAdapter = std::make_unique<Adapter>();
             if (equalNoCase(section, "File")) {
@@ -324,32 +339,38 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
                 if (!machine->files.map(argument, host)) {
                     r.fail("'" + argument + "' is not a drive path inside the machine");
                     error = r.error;
-                    return nullptr;
+                    return false;
+                }
+                std::error_code ec;
+                if (argument.back() == '\\' || argument.back() == '/' || std::filesystem::is_directory(host, ec)) {
+                    r.fail("'" + argument + "' names a folder, not a file");
+                    error = r.error;
+                    return false;
                 }
                 machine->files.write(argument, "");
             }
             if (equalNoCase(section, "Registry") && !machine->registry.create(argument)) {
                 r.fail("'" + argument + "' does not start with a registry root");
                 error = r.error;
-                return nullptr;
+                return false;
             }
             continue;
         }
         if (section.empty()) {
             r.fail("a line before the first section");
             error = r.error;
-            return nullptr;
+            return false;
         }
         if (equalNoCase(section, "File")) {
             r.fail("lines of a [File] section start with '|'");
             error = r.error;
-            return nullptr;
+            return false;
         }
         auto eq = text.find('=');
         if (eq == std::string::npos) {
             r.fail("expected key=value");
             error = r.error;
-            return nullptr;
+            return false;
         }
         std::string key = trim(text.substr(0, eq)), value = trim(text.substr(eq + 1));
         bool ok = false;
@@ -363,16 +384,46 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
         else if (equalNoCase(section, "Components")) ok = r.components(key, value);
         if (!ok) {
             error = r.error;
-            return nullptr;
+            return false;
         }
     }
     flushFile();
-    if (r.wlanService) installWlanService(*machine);
+    if (r.wlanService) {
+        if (!r.instanceIdsAreGuids()) {
+            error = r.error;
+            return false;
+        }
+        installWlanService(*machine);
+    }
     if (r.tirsel) {
         TirselDll &t = installTirsel(*machine);
         if (!r.tirselServerAddress.empty()) t.serverAddress = r.tirselServerAddress;
     }
-    return machine;
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read machine file " + path;
+        return nullptr;
+    }
+    auto machine = std::make_unique<Machine>();
+    Reader r{*machine, path};
+    // Whatever goes wrong while the machine is built is a fault of the file
+    // at the line being read, never an exception for the program to die of.
+    try {
+        if (readMachineFile(in, r, error)) return machine;
+        return nullptr;
+    } catch (const std::exception &e) {
+        r.fail(e.what());
+    } catch (...) {
+        r.fail("the machine cannot be built from this line");
+    }
+    error = r.error;
+    return nullptr;
 }
 
 std::unique_ptr<Machine> machineFromEnvironment(std::string &error) {

@@ -82,6 +82,15 @@ TEST(MachineFile, FaultsNameTheLine) {
         {"[File C:\\a.ini]\nDebugMode=1\n", "line 2: lines of a [File] section start with '|'"},
         {"[System\n", "line 1: section header without ']'"},
         {"[System]\nVersion\n", "line 2: expected key=value"},
+        // The WLAN service names interfaces by GUID, wherever it is switched on.
+        {"[Components]\nWlanService=1\n[Adapter]\nFriendlyName=Wi-Fi\nNetCfgInstanceId=eth0\n",
+         "line 5: 'NetCfgInstanceId' is a GUID"},
+        {"[Adapter 1]\nNetCfgInstanceId={12345678-1234-1234-1234-1234567890AB}\n[Adapter 2]\n"
+         "NetCfgInstanceId={12345678-1234-1234-1234-1234567890A}\n[Components]\nWlanService=1\n",
+         "line 4: 'NetCfgInstanceId' is a GUID"},
+        {"[File C:\\]\n|x\n", "line 1: 'C:\\' names a folder"},
+        {"[File C:\\Windows\\]\n", "line 1: 'C:\\Windows\\' names a folder"},
+        {"[File C:\\a.ini]\n|x\n[File C:\\a.ini\\b.ini]\n", "line 3: "},
     };
     for (auto &row : rows) {
         SCOPED_TRACE(row.content);

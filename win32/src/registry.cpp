@@ -148,6 +148,9 @@ LONG WINAPI RegCreateKeyExA(HKEY parent, LPCSTR subKey, DWORD, LPSTR, DWORD, REG
     auto lock = lockMachine();
     std::shared_ptr<sim::RegKey> key;
     bool created = false;
+    // Making a key is a write; opening one is not.
+    if (walk(parent, subKey, sam, false, key, nullptr) != ERROR_SUCCESS)
+        if (LONG rc = machine().registry.beginWrite()) return rc;
     if (LONG rc = walk(parent, subKey, sam, true, key, &created)) return rc;
     sam = expand(sam);
     if (LONG rc = checkRights(*key, sam)) return rc;
@@ -190,6 +193,7 @@ LONG WINAPI RegSetValueExA(HKEY handle, LPCSTR name, DWORD, DWORD type, const BY
     std::vector<BYTE> bytes(data, data + size);
     // A string whose count stops just short of its terminator keeps it.
     if (isStringType(type) && size && data[size - 1] != 0 && data[size] == 0) bytes.push_back(0);
+    if (LONG rc = machine().registry.beginWrite()) return rc;
     key->setValue(name ? name : "", type, std::move(bytes));
     return ERROR_SUCCESS;
 }
@@ -198,6 +202,8 @@ LONG WINAPI RegDeleteValueA(HKEY handle, LPCSTR name) {
     auto lock = lockMachine();
     std::shared_ptr<sim::RegKey> key;
     if (LONG rc = keyFor(handle, KEY_SET_VALUE, key)) return rc;
+    if (!key->findValue(name ? name : "")) return ERROR_FILE_NOT_FOUND;
+    if (LONG rc = machine().registry.beginWrite()) return rc;
     return key->eraseValue(name ? name : "") ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
@@ -208,6 +214,7 @@ LONG WINAPI RegDeleteKeyA(HKEY parent, LPCSTR subKey) {
     if (LONG rc = walk(parent, subKey, 0, false, key, nullptr)) return rc;
     if (!key->parent) return ERROR_ACCESS_DENIED;
     if (!mayWrite(*key) || !key->subkeys.empty()) return ERROR_ACCESS_DENIED;
+    if (LONG rc = machine().registry.beginWrite()) return rc;
     sim::Registry::removeChild(*key->parent, key->name);
     return ERROR_SUCCESS;
 }
