@@ -13,6 +13,9 @@ file(GLOB KVSIM_SOURCES CONFIGURE_DEPENDS win32/src/*.cpp sim/*.cpp sim/driver/*
 add_library(kvsim SHARED ${KVSIM_SOURCES})
 target_include_directories(kvsim PUBLIC ${CMAKE_SOURCE_DIR}/win32/include PRIVATE ${CMAKE_SOURCE_DIR}/sim)
 target_compile_options(kvsim PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+# XML documents (the msxml stand-in, the WLAN service's profile check) over libxml2.
+find_package(LibXml2 REQUIRED)
+target_link_libraries(kvsim PRIVATE LibXml2::LibXml2)
 
 # What tests and tools see of the machine.
 add_library(kvsim_testing INTERFACE)

@@ -314,16 +314,25 @@ bool CEapFastXml::BuildConfigFromBlob(const ProfileData &profile, ULONG blobLeng
         if (xml) SysFreeString(xml);
 
         FixedWideText<kEapFastTextUnits> composed;
-        AppendMethodHeader(KV_W("43"), composed);
-        composed.Append(methodPart.c_str());
-        AppendMethodFooter(composed);
-        WideText::Mark mark = eapOut.GetMark();
-        if (composed.overflowed() || !eapOut.Append(composed)) {
-            eapOut.Restore(mark);
+        // EAPHost asks a configuration of every method; a header alone is a
+        // document the WLAN service refuses.
+        if (methodPart.empty()) {
             DebugPrintLevel(DEBUG_LEVEL_ERROR,
-                            "[Korvane] %s: the EAP-FAST settings do not fit their working text; none made\n",
+                            "[Korvane] %s: no EAP-FAST configuration from the peer library; none made\n",
                             kEapFastName);
             ok = false;
+        } else {
+            AppendMethodHeader(KV_W("43"), composed);
+            composed.Append(methodPart.c_str());
+            AppendMethodFooter(composed);
+            WideText::Mark mark = eapOut.GetMark();
+            if (composed.overflowed() || !eapOut.Append(composed)) {
+                eapOut.Restore(mark);
+                DebugPrintLevel(DEBUG_LEVEL_ERROR,
+                                "[Korvane] %s: the EAP-FAST settings do not fit their working text; none made\n",
+                                kEapFastName);
+                ok = false;
+            }
         }
         if (document) document->Release();
     }

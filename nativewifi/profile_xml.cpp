@@ -49,7 +49,8 @@ struct ProfileTexts {
     LPCWSTR keyProtected = nullptr;
     FixedWideText<2> keyIndex;
     FixedWideText<kWlanKeyMaterialUnits> keyMaterial;
-    bool pmkCache = false;  // the PMK cache and pre-authentication elements
+    bool keyMissing = false;  // a pre-shared key cipher with no key
+    bool pmkCache = false;    // the PMK cache and pre-authentication elements
     FixedWideText<16> logonType;
     FixedWideText<16> oneXAuthMode;
     FixedWideText<kWlanEapPartUnits> eapPart;
@@ -102,29 +103,23 @@ bool Is(LPCWSTR text, LPCWSTR literal) {
     return text && lstrlenW(text) == length && !std::memcmp(text, literal, length * sizeof(WCHAR));
 }
 
-// The SSID's bytes up to its length, or to an embedded zero byte: a zero
-// cannot travel in the document's texts (the hex form carries it).
-DWORD SsidTextLength(const ProfileData &profile) {
-    DWORD n = 0;
-    while (n < profile.SSIDLength && profile.SSID[n]) ++n;
-    return n;
-}
-
-// The name element's CDATA section around the raw SSID. A "]]>" inside the
-// SSID would end the section early, so the section is closed after its
-// "]]" and a new one opened before the ">".
-void AppendSsidCdata(const ProfileData &profile, WideText &out) {
-    const CHAR *ssid = reinterpret_cast<const CHAR *>(profile.SSID);
-    DWORD length = SsidTextLength(profile);
+// The name element's CDATA section around the profile name. A "]]>" inside
+// it would end the section early, so the section is closed after its "]]"
+// and a new one opened before the ">".
+void AppendNameCdata(const ProfileTexts &texts, WideText &out) {
+    LPCWSTR name = texts.rawSsid.c_str();
+    DWORD length = texts.rawSsid.length();
+    static const WCHAR kSplit[] = KV_W("]]><![CDATA[");
     out.Append(KV_W("<![CDATA["));
-    DWORD from = 0;
-    for (DWORD i = 0; i + 2 < length; ++i) {
-        if (ssid[i] != ']' || ssid[i + 1] != ']' || ssid[i + 2] != '>') continue;
-        out.AppendAnsi(ssid + from, i + 2 - from);
-        out.Append(KV_W("]]><![CDATA["));
-        from = i + 2;
+    for (DWORD i = 0; i < length; ++i) {
+        WCHAR unit[2] = {name[i], 0};
+        out.Append(unit);
+        if (i + 2 < length && name[i] == ']' && name[i + 1] == ']' && name[i + 2] == '>') {
+            out.Append(KV_W("]"));
+            out.Append(kSplit);
+            ++i;
+        }
     }
-    out.AppendAnsi(ssid + from, length - from);
     out.Append(KV_W("]]>"));
 }
 
@@ -159,19 +154,33 @@ bool MakeSharedKeyTexts(const ProfileData &profile, ProfileTexts &texts) {
     // A protected key must be encrypted by the WLAN service's own account,
     // which a caller cannot do; WlanSetProfile takes the key in clear.
     texts.keyProtected = KV_W("false");
-    if (wep) return MakeWepKeyTexts(profile, texts);
+    if (wep) {
+        if (!MakeWepKeyTexts(profile, texts)) return false;
+        // The schema asks keyMaterial of every sharedKey, and Windows takes
+        // no WEP profile without its key.
+        if (texts.keyMaterial.empty()) return Refuse("a WEP profile without a transmit key");
+        return true;
+    }
     if (!AppendEscapedField(reinterpret_cast<const CHAR *>(profile.WPAPSK), profile.WPAPSKLength, kWlanPskWorkSize,
                             texts.keyMaterial))
-        return Refuse("the pre-shared key does not fit its working text");
+        return Refuse("the pre-shared key cannot be carried in the document");
+    if (texts.keyMaterial.empty()) {
+        // No key, no shared key to describe; unless the IHV section carries
+        // the security (the CCX networks), the profile is refused once that
+        // section is known.
+        texts.keyType = nullptr;
+        texts.keyProtected = nullptr;
+        texts.keyMissing = true;
+    }
     return true;
 }
 
-void AppendDocument(const ProfileData &profile, const ProfileTexts &texts, WideText &out) {
+void AppendDocument(const ProfileTexts &texts, WideText &out) {
     out.Append(kXmlDeclaration);
     Container root(KV_W("WLANProfile"), kWlanProfileNs, out);
     {
         Container name(KV_W("name"), out);
-        AppendSsidCdata(profile, out);
+        AppendNameCdata(texts, out);
     }
     {
         Container ssidConfig(KV_W("SSIDConfig"), out);
@@ -286,15 +295,28 @@ BOOL CWlanProfileXml::BuildProfileXml(LPWSTR profileName, const ProfileData *pro
     documentOut.Clear();
     userOut.Clear();
     if (profile->SSIDLength > kProfileSsidSize) return Refuse("the SSID is longer than 32 bytes");
+    // A document without an SSID names no network; the WLAN service takes
+    // no profile without one.
+    if (profile->SSIDLength == 0) return Refuse("the SSID is empty");
     if (profile->WPAPSKLength > kProfilePskSize) return Refuse("the pre-shared key is longer than 64 bytes");
 
     ProfileTexts texts;
     bool ok = true;
-    if (profile->SSIDLength > 0) {
+    {
         const CHAR *ssid = reinterpret_cast<const CHAR *>(profile->SSID);
-        texts.rawSsid.AppendAnsi(ssid, SsidTextLength(*profile));
-        AppendEscapedField(ssid, profile->SSIDLength, kWlanSsidWorkSize, texts.escapedSsid);
         texts.hexSsid.AppendHex(profile->SSID, profile->SSIDLength, WideText::HexCase::Lower);
+        if (XmlCanCarryAnsi(ssid, profile->SSIDLength)) {
+            texts.rawSsid.AppendAnsi(ssid, profile->SSIDLength);
+            AppendEscapedField(ssid, profile->SSIDLength, kWlanSsidWorkSize, texts.escapedSsid);
+        } else {
+            // Bytes that XML cannot carry (a zero, a control byte): the SSID
+            // travels in its hexadecimal form only, which also names the
+            // profile.
+            DebugPrintLevel(DEBUG_LEVEL_WARNING,
+                            "[Korvane] CWlanProfileXml::BuildProfileXml(): the SSID holds bytes XML cannot carry; "
+                            "the profile is named by its hexadecimal form\n");
+            texts.rawSsid.Append(texts.hexSsid);
+        }
 
         bool adHoc = profile->NetworkType == 0;
         texts.connectionType = adHoc ? KV_W("IBSS") : KV_W("ESS");
@@ -306,17 +328,32 @@ BOOL CWlanProfileXml::BuildProfileXml(LPWSTR profileName, const ProfileData *pro
         texts.pmkCache = profile->AuthMode == 6;
         GetWCharAuthModeFromProfData(*profile, texts.logonType, texts.oneXAuthMode);
         ok = ok && BuildEapConfigXml(*profile, texts.eapPart, userOut, eapFastModule);
+        // OneX must carry an EAP configuration. 802.1X without one cannot
+        // be described; single sign-on without 802.1X has nothing to apply
+        // to and is left out.
+        if (ok && texts.eapPart.empty()) {
+            if (profile->Use8021X == 1) {
+                ok = Refuse("802.1X without an EAP method the library can describe");
+            } else if (!texts.logonType.empty()) {
+                DebugPrintLevel(DEBUG_LEVEL_WARNING,
+                                "[Korvane] CWlanProfileXml::BuildProfileXml(): single sign-on without 802.1X is "
+                                "left out\n");
+                texts.logonType.Clear();
+                texts.oneXAuthMode.Clear();
+            }
+        }
         if (ok) {
             // The WAPI pre-shared key, terminated for the IHV builder.
             CHAR psk[kProfilePskSize + 1] = {};
             if (profile->AuthMode == 10) std::memcpy(psk, profile->WPAPSK, profile->WPAPSKLength);
             ihvSecurity_.BuildIhvXml(*profile, texts.ihvPart, psk, certMgrModule);
             WipeSecret(psk, sizeof(psk));
+            if (texts.keyMissing && texts.ihvPart.empty()) ok = Refuse("a pre-shared key profile without a key");
         }
     }
     if (ok) {
         nameOut.Append(texts.rawSsid);
-        AppendDocument(*profile, texts, documentOut);
+        AppendDocument(texts, documentOut);
         ok = !texts.rawSsid.overflowed() && !texts.escapedSsid.overflowed() && !texts.hexSsid.overflowed() &&
              !texts.eapPart.overflowed() && !texts.ihvPart.overflowed() && !userOut.overflowed() &&
              !nameOut.overflowed();
@@ -324,8 +361,7 @@ BOOL CWlanProfileXml::BuildProfileXml(LPWSTR profileName, const ProfileData *pro
         else if (documentOut.overflowed()) ok = Refuse("the profile document does not fit its buffer");
     }
     if (ok) {
-        if (profile->SSIDLength > 0)
-            *bssType = profile->NetworkType == 0   ? kDot11BssTypeIndependent
+        *bssType = profile->NetworkType == 0   ? kDot11BssTypeIndependent
                        : profile->NetworkType == 1 ? kDot11BssTypeInfrastructure
                                                    : kDot11BssTypeAny;
         return TRUE;

@@ -13,8 +13,13 @@
 //
 // A record that cannot be carried (an SSID over 32 bytes, a pre-shared key
 // over 64, a WEP key that does not fit its key record, EAP settings or a
-// document over their buffers) is refused: the three texts come back
-// empty, one line says why, and the result is FALSE.
+// document over their buffers, a record text holding a character XML
+// cannot carry) or whose document the WLAN service would refuse (an empty
+// SSID, WEP without its transmit key, a pre-shared key profile without a
+// key, 802.1X without an EAP configuration) is refused: the three texts
+// come back empty, one line says why, and the result is FALSE. An SSID
+// with bytes XML cannot carry (a zero, a control byte) is written in its
+// hexadecimal form only, which then also names the profile.
 #pragma once
 #include <windows.h>
 
@@ -55,7 +60,7 @@ public:
 
     // profileName: kWlanProfileNameUnits units; profileXml and userXml:
     // kWlanProfileXmlUnits and kWlanUserXmlUnits units, both replaced.
-    // *bssType is written only for a record with an SSID. The module handles
+    // *bssType is written only for a document made. The module handles
     // are those the manager keeps for the certificate manager and the
     // EAP-FAST peer; a null handle skips what needs it.
     BOOL BuildProfileXml(LPWSTR profileName, const ProfileData *profile, LONG *bssType, LPWSTR profileXml,

@@ -1,7 +1,9 @@
 #include "nativewifi/xml_text.h"
 
 #include <cstring>
+#include <string>
 
+#include "platform/debug_log.h"
 #include "platform/secure_wipe.h"
 
 WideText::WideText(WCHAR *buffer, DWORD capacity) : buffer_(buffer), capacity_(capacity) {
@@ -57,8 +59,12 @@ bool WideText::AppendAnsi(const CHAR *text, DWORD count) {
     int needed = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(count), nullptr, 0);
     if (needed <= 0 || static_cast<DWORD>(needed) > capacity_ - 1 - length_) return Refuse();
     int written = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(count), buffer_ + length_, needed);
-    if (written != needed) {
+    bool carried = written == needed && XmlCanCarry(buffer_ + length_, static_cast<DWORD>(written));
+    if (!carried) {
         WipeSecret(buffer_ + length_, static_cast<DWORD>(needed) * sizeof(WCHAR));
+        if (written == needed)
+            DebugPrintLevel(DEBUG_LEVEL_ERROR,
+                            "[Korvane] a record text holds a character that an XML document cannot carry\n");
         return Refuse();
     }
     length_ += static_cast<DWORD>(written);
@@ -75,6 +81,34 @@ bool WideText::AppendHex(const BYTE *bytes, DWORD count, HexCase digits) {
         buffer_[length_++] = static_cast<WCHAR>(set[bytes[i] & 0x0F]);
     }
     return true;
+}
+
+bool XmlCanCarry(LPCWSTR text, DWORD count) {
+    if (!text) return count == 0;
+    for (DWORD i = 0; i < count; ++i) {
+        WCHAR c = text[i];
+        if (c < 0x20 && c != '\t' && c != '\n') return false;
+        if (c == 0xFFFE || c == 0xFFFF) return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 == count || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool XmlCanCarryAnsi(const CHAR *text, DWORD count) {
+    if (count == 0) return true;
+    if (!text) return false;
+    int needed = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(count), nullptr, 0);
+    if (needed <= 0) return false;
+    std::basic_string<WCHAR> wide(static_cast<size_t>(needed), 0);
+    int written = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(count), wide.data(), needed);
+    bool ok = written == needed && XmlCanCarry(wide.c_str(), static_cast<DWORD>(written));
+    WipeSecret(wide.data(), static_cast<DWORD>(wide.size() * sizeof(WCHAR)));
+    return ok;
 }
 
 namespace {

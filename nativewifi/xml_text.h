@@ -40,7 +40,9 @@ public:
 
     bool Append(LPCWSTR text);
     bool Append(const WideText &text) { return Append(text.c_str()); }
-    // count bytes of ANSI text, converted with CP_ACP.
+    // count bytes of ANSI text, converted with CP_ACP. Text that holds a
+    // character an XML document cannot carry (see XmlCanCarry) is refused,
+    // with a log line, so that no document is ever malformed.
     bool AppendAnsi(const CHAR *text, DWORD count);
     // Two digits per byte, high half first.
     enum class HexCase { Lower, Upper };
@@ -73,6 +75,14 @@ public:
     FixedWideText() : WideText(WideTextStorage<Capacity>::units, Capacity) {}
     ~FixedWideText() { Clear(); }
 };
+
+// True when every character of the UTF-16 text can stand in an XML 1.0
+// document and read back the same: no NUL or other C0 control except tab
+// and line feed (a parser reads a carriage return as a line feed), no
+// U+FFFE or U+FFFF, no lone surrogate.
+bool XmlCanCarry(LPCWSTR text, DWORD count);
+// The same for count bytes of ANSI text as they would be converted.
+bool XmlCanCarryAnsi(const CHAR *text, DWORD count);
 
 // Escapes a zero-terminated 8-bit text in place by six whole-text
 // replacements in this order: "&" by "&amp;" (first, so that the ampersands

@@ -1,8 +1,12 @@
 #include "wlan_profiles.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "modules.h"
+#include "xml_parse.h"
 #include "wlan_service.h"
 
 namespace sim {
@@ -16,6 +20,9 @@ WlanProfile *WlanProfiles::find(const GUID &guid, const std::u16string &name) {
 }
 
 WlanProfile &WlanProfiles::add(const GUID &guid, const std::u16string &name, const std::u16string &xml) {
+    WlanProfileCheck checked = check(xml);
+    if (checked.error != ERROR_SUCCESS || checked.name != name)
+        throw std::invalid_argument("a profile the WLAN service would not hold");
     if (WlanProfile *existing = find(guid, name)) {
         existing->xml = xml;
         return *existing;
@@ -36,78 +43,299 @@ std::vector<std::u16string> WlanProfiles::names(const GUID &guid) {
     return out;
 }
 
-std::u16string unescapeXml(const std::u16string &text) {
-    static const std::pair<std::u16string, char16_t> kEntities[] = {
-        {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}};
-    std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        if (text[i] != u'&') {
-            out += text[i++];
-            continue;
-        }
-        bool done = false;
-        for (const auto &[entity, c] : kEntities)
-            if (text.compare(i, entity.size(), entity) == 0) {
-                out += c;
-                i += entity.size();
-                done = true;
-                break;
-            }
-        if (done) continue;
-        size_t end = text.find(u';', i);
-        if (end != std::u16string::npos && i + 2 < end && text[i + 1] == u'#') {
-            bool hex = text[i + 2] == u'x' || text[i + 2] == u'X';
-            unsigned value = 0;
-            bool valid = true;
-            for (size_t k = i + (hex ? 3 : 2); k < end && valid; ++k) {
-                char16_t d = text[k];
-                if (d >= u'0' && d <= u'9') value = value * (hex ? 16 : 10) + (d - u'0');
-                else if (hex && d >= u'a' && d <= u'f') value = value * 16 + (d - u'a' + 10);
-                else if (hex && d >= u'A' && d <= u'F') value = value * 16 + (d - u'A' + 10);
-                else valid = false;
-            }
-            if (valid && value <= 0xFFFF) {
-                out += static_cast<char16_t>(value);
-                i = end + 1;
-                continue;
-            }
-        }
-        out += text[i++];
-    }
-    return out;
+// ---- the profile check
+//
+// The schema's content models, written as one table per element: each row
+// names a child (in the parent's namespace unless it names another), how
+// often it may appear, and what it holds. Rows are in the schema's order; a
+// document's children must follow them. Where the schema closes a sequence
+// with "any element of another namespace", `others` lets such elements
+// follow. A row's `choice` group must be met by exactly one of its rows.
+
+namespace {
+
+constexpr const char *kWlanNs = "http://www.microsoft.com/networking/WLAN/profile/v1";
+constexpr const char *kOneXNs = "http://www.microsoft.com/networking/OneX/v1";
+constexpr const char *kEapHostConfigNs = "http://www.microsoft.com/provisioning/EapHostConfig";
+constexpr const char *kEapCommonNs = "http://www.microsoft.com/provisioning/EapCommon";
+
+enum class Text { Any, Boolean, Hex, Number, Values };
+
+struct Content;
+struct Row {
+    const char *name;
+    unsigned min = 1, max = 1;
+    const Content *children = nullptr;  // null: simple content, checked by `text`
+    Text text = Text::Any;
+    const char *const *values = nullptr;  // for Text::Values, null-terminated
+    const char *ns = nullptr;             // null: the parent's namespace
+    int choice = 0;
+};
+
+struct Content {
+    const Row *rows;
+    size_t count;
+    bool others;  // elements of other namespaces may follow the rows
+};
+
+template <size_t N> constexpr Content content(const Row (&rows)[N], bool others = false) { return {rows, N, others}; }
+
+constexpr const char *kConnectionTypes[] = {"IBSS", "ESS", nullptr};
+constexpr const char *kConnectionModes[] = {"auto", "manual", nullptr};
+constexpr const char *kAuthentications[] = {"open", "shared", "WPA", "WPAPSK", "WPA2", "WPA2PSK", nullptr};
+constexpr const char *kEncryptions[] = {"none", "WEP", "TKIP", "AES", nullptr};
+constexpr const char *kKeyTypes[] = {"networkKey", "passPhrase", nullptr};
+constexpr const char *kEnabled[] = {"enabled", "disabled", nullptr};
+constexpr const char *kPhyTypes[] = {"a", "b", "g", "n", "any", nullptr};
+constexpr const char *kOneXAuthModes[] = {"machineOrUser", "machine", "user", "guest", nullptr};
+constexpr const char *kLogonTypes[] = {"preLogon", "postLogon", nullptr};
+constexpr const char *kKeyIndexes[] = {"0", "1", "2", "3", nullptr};
+
+constexpr Content kAnyOther = {nullptr, 0, true};
+
+// EAPHost: the method, then its configuration as XML or as a blob.
+constexpr Row kEapMethodRows[] = {
+    {"Type", 1, 1, nullptr, Text::Number, nullptr, kEapCommonNs},
+    {"VendorId", 0, 1, nullptr, Text::Number, nullptr, kEapCommonNs},
+    {"VendorType", 0, 1, nullptr, Text::Number, nullptr, kEapCommonNs},
+    {"AuthorId", 0, 1, nullptr, Text::Number, nullptr, kEapCommonNs},
+};
+constexpr Content kEapMethod = content(kEapMethodRows);
+constexpr Row kEapHostConfigRows[] = {
+    {"EapMethod", 1, 1, &kEapMethod},
+    {"Config", 0, 1, &kAnyOther, Text::Any, nullptr, nullptr, 1},
+    {"ConfigBlob", 0, 1, nullptr, Text::Hex, nullptr, nullptr, 1},
+};
+constexpr Content kEapHostConfig = content(kEapHostConfigRows);
+constexpr Row kEapConfigRows[] = {{"EapHostConfig", 1, 1, &kEapHostConfig, Text::Any, nullptr, kEapHostConfigNs}};
+constexpr Content kEapConfig = content(kEapConfigRows);
+
+constexpr Row kSingleSignOnRows[] = {
+    {"type", 1, 1, nullptr, Text::Values, kLogonTypes},
+    {"maxDelay", 0, 1, nullptr, Text::Number},
+    {"allowAdditionalDialogs", 0, 1, nullptr, Text::Boolean},
+    {"maxDelayWithAdditionalDialogs", 0, 1, nullptr, Text::Number},
+    {"userBasedVirtualLan", 0, 1, nullptr, Text::Boolean},
+};
+constexpr Content kSingleSignOn = content(kSingleSignOnRows);
+constexpr Row kOneXRows[] = {
+    {"cacheUserData", 0, 1, nullptr, Text::Boolean},
+    {"heldPeriod", 0, 1, nullptr, Text::Number},
+    {"authPeriod", 0, 1, nullptr, Text::Number},
+    {"startPeriod", 0, 1, nullptr, Text::Number},
+    {"maxStart", 0, 1, nullptr, Text::Number},
+    {"maxAuthFailures", 0, 1, nullptr, Text::Number},
+    {"supplicantMode", 0, 1},
+    {"authMode", 0, 1, nullptr, Text::Values, kOneXAuthModes},
+    {"singleSignOn", 0, 1, &kSingleSignOn},
+    {"EAPConfig", 1, 1, &kEapConfig},
+};
+constexpr Content kOneX = content(kOneXRows, true);
+
+constexpr Row kAuthEncryptionRows[] = {
+    {"authentication", 1, 1, nullptr, Text::Values, kAuthentications},
+    {"encryption", 1, 1, nullptr, Text::Values, kEncryptions},
+    {"useOneX", 0, 1, nullptr, Text::Boolean},
+};
+constexpr Content kAuthEncryption = content(kAuthEncryptionRows, true);
+constexpr Row kSharedKeyRows[] = {
+    {"keyType", 1, 1, nullptr, Text::Values, kKeyTypes},
+    {"protected", 1, 1, nullptr, Text::Boolean},
+    {"keyMaterial", 1, 1},
+};
+constexpr Content kSharedKey = content(kSharedKeyRows, true);
+constexpr Row kSecurityRows[] = {
+    {"authEncryption", 1, 1, &kAuthEncryption},
+    {"sharedKey", 0, 1, &kSharedKey},
+    {"keyIndex", 0, 1, nullptr, Text::Values, kKeyIndexes},
+    {"PMKCacheMode", 0, 1, nullptr, Text::Values, kEnabled},
+    {"PMKCacheTTL", 0, 1, nullptr, Text::Number},
+    {"PMKCacheSize", 0, 1, nullptr, Text::Number},
+    {"preAuthMode", 0, 1, nullptr, Text::Values, kEnabled},
+    {"preAuthThrottle", 0, 1, nullptr, Text::Number},
+    {"OneX", 0, 1, &kOneX, Text::Any, nullptr, kOneXNs},
+};
+constexpr Content kSecurity = content(kSecurityRows, true);
+constexpr Row kMsmConnectivityRows[] = {{"phyType", 0, 4, nullptr, Text::Values, kPhyTypes}};
+constexpr Content kMsmConnectivity = content(kMsmConnectivityRows, true);
+constexpr Row kMsmRows[] = {{"connectivity", 0, 1, &kMsmConnectivity}, {"security", 0, 1, &kSecurity}};
+constexpr Content kMsm = content(kMsmRows);
+
+constexpr Row kOuiHeaderRows[] = {
+    {"OUI", 1, 1, nullptr, Text::Hex},
+    {"type", 1, 1, nullptr, Text::Hex},
+    {"subtype", 0, 1, nullptr, Text::Hex},
+};
+constexpr Content kOuiHeader = content(kOuiHeaderRows);
+constexpr Row kIhvRows[] = {
+    {"OUIHeader", 1, 1, &kOuiHeader},
+    {"connectivity", 0, 1, &kAnyOther},
+    {"security", 0, 1, &kAnyOther},
+    {"useMSOneX", 0, 1, nullptr, Text::Boolean},
+};
+constexpr Content kIhv = content(kIhvRows);
+
+constexpr Row kSsidRows[] = {{"hex", 0, 1, nullptr, Text::Hex}, {"name", 0, 1}};
+constexpr Content kSsid = content(kSsidRows);
+constexpr Row kSsidConfigRows[] = {{"SSID", 1, 256, &kSsid}, {"nonBroadcast", 0, 1, nullptr, Text::Boolean}};
+constexpr Content kSsidConfig = content(kSsidConfigRows, true);
+constexpr Row kProfileRows[] = {
+    {"name", 1, 1},
+    {"SSIDConfig", 1, 256, &kSsidConfig},
+    {"connectionType", 1, 1, nullptr, Text::Values, kConnectionTypes},
+    {"connectionMode", 0, 1, nullptr, Text::Values, kConnectionModes},
+    {"autoSwitch", 0, 1, nullptr, Text::Boolean},
+    {"MSM", 0, 1, &kMsm},
+    {"IHV", 0, 1, &kIhv},
+};
+constexpr Content kProfile = content(kProfileRows, true);
+
+bool isNamed(xmlNodePtr node, const char *ns, const char *name) {
+    return node->type == XML_ELEMENT_NODE && node->ns && xmlStrEqual(node->ns->href, BAD_CAST ns) &&
+           xmlStrEqual(node->name, BAD_CAST name);
 }
 
-bool WlanProfiles::nameOf(const std::u16string &xml, std::u16string &name) {
-    const std::u16string open = u"<name>", close = u"</name>";
-    size_t start = xml.find(open);
-    if (start == std::u16string::npos) return false;
-    start += open.size();
-    // A CDATA section may hold "</name>" itself.
-    size_t end = start;
-    for (;;) {
-        size_t cdata = xml.find(u"<![CDATA[", end);
-        end = xml.find(close, end);
-        if (end == std::u16string::npos || cdata == std::u16string::npos || cdata > end) break;
-        end = xml.find(u"]]>", cdata);
-        if (end == std::u16string::npos) break;
+std::string textOf(xmlNodePtr node) {
+    xmlChar *content = xmlNodeGetContent(node);
+    std::string text = content ? reinterpret_cast<const char *>(content) : "";
+    if (content) xmlFree(content);
+    return text;
+}
+
+// xs:boolean and the schema's hexBinary and integer texts, white space
+// collapsed as the schema types do.
+bool textFits(const std::string &raw, Text type, const char *const *values) {
+    size_t from = raw.find_first_not_of(" \t\r\n"), to = raw.find_last_not_of(" \t\r\n");
+    std::string text = from == std::string::npos ? "" : raw.substr(from, to - from + 1);
+    switch (type) {
+    case Text::Any: return true;
+    case Text::Boolean: return text == "true" || text == "false" || text == "1" || text == "0";
+    case Text::Hex:
+        return text.size() % 2 == 0 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    case Text::Number: return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    case Text::Values:
+        for (const char *const *v = values; *v; ++v)
+            if (text == *v) return true;
+        return false;
     }
-    if (end == std::u16string::npos || end == start) return false;
-    // The text may come as CDATA sections, taken literally, between
-    // escaped runs.
-    const std::u16string cdataOpen = u"<![CDATA[", cdataClose = u"]]>";
-    std::u16string raw = xml.substr(start, end - start);
-    name.clear();
-    for (size_t i = 0; i < raw.size();) {
-        size_t section = raw.find(cdataOpen, i);
-        name += unescapeXml(raw.substr(i, section == std::u16string::npos ? std::u16string::npos : section - i));
-        if (section == std::u16string::npos) break;
-        size_t from = section + cdataOpen.size();
-        size_t to = raw.find(cdataClose, from);
-        if (to == std::u16string::npos) return false;
-        name += raw.substr(from, to - from);
-        i = to + cdataClose.size();
+    return false;
+}
+
+bool fits(xmlNodePtr element, const char *ns, const Content &model);
+
+// An element's content against its row: child elements by the table, or
+// text alone.
+bool fitsRow(xmlNodePtr element, const char *ns, const Row &row) {
+    if (row.children) return fits(element, row.ns ? row.ns : ns, *row.children);
+    for (xmlNodePtr child = element->children; child; child = child->next)
+        if (child->type == XML_ELEMENT_NODE) return false;
+    return textFits(textOf(element), row.text, row.values);
+}
+
+bool fits(xmlNodePtr element, const char *ns, const Content &model) {
+    // The content's child elements; text between them must be white space.
+    std::vector<xmlNodePtr> children;
+    for (xmlNodePtr child = element->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) children.push_back(child);
+        else if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) &&
+                 textOf(child).find_first_not_of(" \t\r\n") != std::string::npos)
+            return false;
     }
-    return !name.empty() && name.size() < WLAN_MAX_NAME_LENGTH;
+    size_t at = 0;
+    std::vector<unsigned> chosen(model.count + 1, 0);
+    for (size_t r = 0; r < model.count; ++r) {
+        const Row &row = model.rows[r];
+        const char *rowNs = row.ns ? row.ns : ns;
+        unsigned seen = 0;
+        while (at < children.size() && seen < row.max && isNamed(children[at], rowNs, row.name)) {
+            if (!fitsRow(children[at], rowNs, row)) return false;
+            ++at;
+            ++seen;
+        }
+        if (row.choice) chosen[row.choice] += seen;
+        else if (seen < row.min) return false;
+    }
+    for (size_t g = 1; g < chosen.size(); ++g) {
+        bool used = false;
+        for (size_t r = 0; r < model.count; ++r) used = used || model.rows[r].choice == static_cast<int>(g);
+        if (used && chosen[g] != 1) return false;
+    }
+    // What is left may only be elements of other namespaces, where allowed.
+    for (; at < children.size(); ++at) {
+        xmlNsPtr childNs = children[at]->ns;
+        bool other = !childNs || !xmlStrEqual(childNs->href, BAD_CAST ns);
+        if (!model.others || !other) return false;
+    }
+    return true;
+}
+
+// The SSID as the profile gives it: the hex form wins over the name.
+bool ssidValid(xmlNodePtr root) {
+    for (xmlNodePtr config = root->children; config; config = config->next) {
+        if (!isNamed(config, kWlanNs, "SSIDConfig")) continue;
+        for (xmlNodePtr ssid = config->children; ssid; ssid = ssid->next) {
+            if (!isNamed(ssid, kWlanNs, "SSID")) continue;
+            size_t bytes = 0;
+            bool any = false;
+            for (xmlNodePtr part = ssid->children; part; part = part->next) {
+                if (isNamed(part, kWlanNs, "hex")) {
+                    std::string hex = textOf(part);
+                    bytes = hex.find_first_not_of(" \t\r\n") == std::string::npos ? 0 : hex.size() / 2;
+                    any = true;
+                    break;
+                }
+                if (isNamed(part, kWlanNs, "name")) {
+                    bytes = textOf(part).size();
+                    any = true;
+                }
+            }
+            if (!any || bytes == 0 || bytes > DOT11_SSID_MAX_LENGTH) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+WlanProfileCheck WlanProfiles::check(const std::u16string &xml) {
+    WlanProfileCheck result;
+    result.error = ERROR_BAD_PROFILE;
+    result.reason = kReasonInvalidProfileSchema;
+    XmlParse parsed = parseXml(xml);
+    if (!parsed.doc) return result;
+    xmlNodePtr root = xmlDocGetRootElement(parsed.doc.get());
+    if (!isNamed(root, kWlanNs, "WLANProfile") || !fits(root, kWlanNs, kProfile)) return result;
+    for (xmlNodePtr child = root->children; child; child = child->next)
+        if (isNamed(child, kWlanNs, "name")) {
+            result.name = fromUtf8(BAD_CAST textOf(child).c_str());
+            break;
+        }
+    if (result.name.empty() || result.name.size() >= WLAN_MAX_NAME_LENGTH) {
+        result.reason = kReasonInvalidProfileName;
+        return result;
+    }
+    if (!ssidValid(root)) {
+        result.reason = kReasonProfileSsidInvalid;
+        return result;
+    }
+    result.error = ERROR_SUCCESS;
+    result.reason = 0;
+    return result;
+}
+
+std::u16string WlanProfiles::sampleDocument(const std::u16string &name, const std::u16string &connectionType) {
+    std::u16string hex;
+    for (char16_t c : name) {
+        static const char16_t digits[] = u"0123456789abcdef";
+        hex += digits[(c >> 4) & 0xF];
+        hex += digits[c & 0xF];
+    }
+    return u"<?xml version=\"1.0\"?><WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\"><name>" +
+           name + u"</name><SSIDConfig><SSID><hex>" + hex + u"</hex></SSID></SSIDConfig><connectionType>" +
+           connectionType +
+           u"</connectionType><connectionMode>manual</connectionMode><MSM><security><authEncryption>"
+           u"<authentication>open</authentication><encryption>none</encryption><useOneX>false</useOneX>"
+           u"</authEncryption></security></MSM></WLANProfile>";
 }
 
 void exportProfileFunctions(Module &module) {

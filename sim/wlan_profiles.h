@@ -6,7 +6,7 @@
 // lock; tests arrange and read it directly:
 //
 //   sim::WlanService &wlan = sim::installWlanService(machine);
-//   wlan.profiles.add(guid, u"Home", xml);                // as the user made it
+//   wlan.profiles.add(guid, u"Home", sim::WlanProfiles::sampleDocument(u"Home"));  // as the user made it
 //   wlan.profiles.find(guid, u"Home")->customData = {'Q'};
 //   ... run the library ...
 //   EXPECT_EQ(wlan.profiles.names(guid), (std::vector<std::u16string>{u"Lab"}));
@@ -24,7 +24,7 @@ namespace sim {
 struct Module;
 
 struct WlanProfile {
-    std::u16string name;  // from the document's first name element, unescaped
+    std::u16string name;  // the text of the document's name element
     std::u16string xml;   // the document as it was stored
     DWORD flags = 0;      // 0 all-user, WLAN_PROFILE_USER per user
     bool hasCustomData = false;
@@ -44,6 +44,19 @@ struct WlanConnectRequest {
     DWORD flags = 0;
 };
 
+// What the service makes of a profile document: ERROR_SUCCESS and the
+// profile's name, or ERROR_BAD_PROFILE and the WLAN_REASON_CODE.
+struct WlanProfileCheck {
+    DWORD error = ERROR_SUCCESS;
+    DWORD reason = 0;
+    std::u16string name;
+};
+
+// The profile reason codes (WLAN_REASON_CODE_PROFILE_BASE 0x80000 + n).
+constexpr DWORD kReasonInvalidProfileSchema = 0x80001;
+constexpr DWORD kReasonInvalidProfileName = 0x80003;
+constexpr DWORD kReasonProfileSsidInvalid = 0x80013;
+
 class WlanProfiles {
 public:
     // The interface's list in the order the service tries them.
@@ -51,23 +64,27 @@ public:
     // Exact, case-sensitive name; null when none.
     WlanProfile *find(const GUID &guid, const std::u16string &name);
     // Appends (or replaces the one of that name) as another program would.
+    // The service holds only profiles it accepts: a document it would
+    // refuse, or one named otherwise, throws std::invalid_argument.
     WlanProfile &add(const GUID &guid, const std::u16string &name, const std::u16string &xml);
     bool remove(const GUID &guid, const std::u16string &name);
     std::vector<std::u16string> names(const GUID &guid);
 
     std::vector<WlanConnectRequest> connects;
 
-    // The profile name of a document: the text of its first name element
-    // with the XML character references resolved; false when it has none.
-    static bool nameOf(const std::u16string &xml, std::u16string &name);
+    // The service's check of a document given to WlanSetProfile: it must be
+    // well-formed XML, its root WLANProfile in the v1 namespace, and its
+    // elements those of the WLAN profile schema, present and in the
+    // schema's order, with the OneX and EAPHost sections their schemas ask.
+    static WlanProfileCheck check(const std::u16string &xml);
+
+    // An open profile document the service accepts, for arranging a
+    // machine: connectionType "ESS" or "IBSS".
+    static std::u16string sampleDocument(const std::u16string &name, const std::u16string &connectionType = u"ESS");
 
 private:
     std::map<std::string, std::vector<WlanProfile>> lists_;
 };
-
-// A text's five predefined XML entities and its character references
-// resolved; anything else stays as written.
-std::u16string unescapeXml(const std::u16string &text);
 
 // Adds the profile and connect functions to the exports of wlanapi.dll.
 void exportProfileFunctions(Module &module);

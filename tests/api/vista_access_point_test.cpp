@@ -508,12 +508,12 @@ TEST_F(VistaAccessPointTest, WindowsProfilesOfTheInterface) {
     ASSERT_EQ(select(recordOf(adapter)), 1);
     GUID guid{};
     ASSERT_TRUE(sim::parseGuid(adapter.netCfgInstanceId, guid));
-    wlan->profiles.add(guid, u"Old", u"<WLANProfile><name>Old</name></WLANProfile>");
+    wlan->profiles.add(guid, u"Old", sim::WlanProfiles::sampleDocument(u"Old"));
 
     // The access point's profile replaces every profile of the interface.
     call<void(LPCSTR, LONG)>(*lib, "KOVA_SetVistaWindowsProfile", "Lab", 3);
     EXPECT_EQ(wlan->profiles.names(guid), (std::vector<std::u16string>{u"Lab"}));
-    wlan->profiles.add(guid, u"Home", u"<WLANProfile><name>Home</name></WLANProfile>");
+    wlan->profiles.add(guid, u"Home", sim::WlanProfiles::sampleDocument(u"Home"));
 
     // Only the profiles the library tagged go with this one.
     EXPECT_EQ(call<LONG()>(*lib, "KOVA_WlanDeleteAllQuentaWindowsProfiles"), 1);

@@ -81,8 +81,11 @@ protected:
         eap.Clear();
         eap.Append(KV_W("["));
     }
+    // What the builder appended after the prefix; a text is always a
+    // well-formed EAPConfig element.
     std::string text() const {
         std::string all = Narrow(eap.c_str());
+        if (all.size() > 1) EXPECT_TRUE(kvtest::LoadsAsXml(eap.c_str() + 1));
         return all.empty() ? all : all.substr(1);
     }
     bool buildGtc() {
@@ -193,12 +196,15 @@ TEST_F(CiscoEapXml, ADocumentOverTheBufferIsRefusedWhole) {
 
 // ------------------------------------------------------------ EAP-FAST
 
-TEST_F(CiscoEapXml, EapFastWithoutThePeerLibraryIsTheHeaderAlone) {
-    ASSERT_TRUE(buildFast());
-    EXPECT_EQ(text(), Header("43") + kFooter);
+// EAPHost asks a configuration of every method: without one from the peer
+// library there is no EAP-FAST text (a header alone is a document the WLAN
+// service refuses).
+TEST_F(CiscoEapXml, WithoutAConfigurationFromThePeerLibraryNoEapFastTextIsMade) {
+    EXPECT_FALSE(buildFast());
     reset();
-    ASSERT_TRUE(CEapFastXml().BuildXml(profile, eap, nullptr));
-    EXPECT_EQ(text(), Header("43") + kFooter);
+    EXPECT_FALSE(CEapFastXml().BuildXml(profile, eap, nullptr));
+    EXPECT_EQ(Narrow(eap.c_str()), "[");
+    EXPECT_TRUE(machine.debug.contains("no EAP-FAST configuration from the peer library; none made"));
 }
 
 TEST_F(CiscoEapXml, EapFastWrapsThePeerLibrarysTextOfTheStoredBlob) {
@@ -226,8 +232,7 @@ TEST_F(CiscoEapXml, EapFastWrapsThePeerLibrarysTextOfTheStoredBlob) {
 
 TEST_F(CiscoEapXml, EapFastWithAnEmptyBlobStillAsksThePeerLibrary) {
     sim::CiscoEapFastDll &peer = installPeer();
-    ASSERT_TRUE(buildFast());
-    EXPECT_EQ(text(), Header("43") + kFooter);
+    EXPECT_FALSE(buildFast());  // and it makes nothing of no blob
     auto calls = peer.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_TRUE(calls[0].blobNull);
@@ -249,13 +254,13 @@ TEST_F(CiscoEapXml, EapFastLeavesOutTheDeclarationAndLineBreaksOfTheSerialisedDo
     EXPECT_EQ(text(), Header("43") + "<Config><a/></Config>" + kFooter);
 }
 
-TEST_F(CiscoEapXml, AFailingConversionGivesAnEmptyMethodPartAndItsErrorIsFreed) {
+TEST_F(CiscoEapXml, AFailingConversionGivesNoTextAndItsErrorIsFreed) {
     sim::CiscoEapFastDll &peer = installPeer();
     peer.result = ERROR_INVALID_DATA;
     peer.errorRecord = true;
     profile.EapConfigBlobLen = 1;
-    ASSERT_TRUE(buildFast());
-    EXPECT_EQ(text(), Header("43") + kFooter);
+    EXPECT_FALSE(buildFast());
+    EXPECT_EQ(Narrow(eap.c_str()), "[");
     EXPECT_EQ(peer.errorsFreed(), 1u);
     EXPECT_EQ(peer.errorsOutstanding(), 0u);
     EXPECT_TRUE(machine.debug.contains("EapPeerConfigBlob2Xml failed (13)"));
@@ -263,7 +268,7 @@ TEST_F(CiscoEapXml, AFailingConversionGivesAnEmptyMethodPartAndItsErrorIsFreed) 
     // Without the free export the record cannot be given back, and nothing
     // else touches it.
     peer.removeExport(sim::CiscoEapFastDll::kFreeErrorMemory);
-    ASSERT_TRUE(buildFast());
+    EXPECT_FALSE(buildFast());
     EXPECT_EQ(peer.errorsOutstanding(), 1u);
 }
 
@@ -271,8 +276,8 @@ TEST_F(CiscoEapXml, APeerLibraryWithoutTheConversionIsNotCalled) {
     sim::CiscoEapFastDll &peer = installPeer();
     peer.xml = u"<Config/>";
     peer.removeExport(sim::CiscoEapFastDll::kConfigBlob2Xml);
-    ASSERT_TRUE(buildFast());
-    EXPECT_EQ(text(), Header("43") + kFooter);
+    EXPECT_FALSE(buildFast());
+    EXPECT_EQ(Narrow(eap.c_str()), "[");
     EXPECT_TRUE(peer.calls().empty());
 }
 

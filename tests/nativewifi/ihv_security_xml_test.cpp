@@ -372,6 +372,8 @@ TEST_F(IhvInProfile, AdHocProfileHasNoIhvPart) {
     profile.NetworkType = 0;
     profile.AuthMode = 13;
     profile.CipherMode = 4;
+    std::memcpy(profile.WPAPSK, "passphrase", 10);
+    profile.WPAPSKLength = 10;
     ASSERT_TRUE(buildProfile());
     EXPECT_EQ(documentText().find("<IHV>"), std::string::npos);
 }

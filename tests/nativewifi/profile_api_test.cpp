@@ -16,10 +16,7 @@ namespace {
 using kvtest::NativeWiFiTest;
 using Names = std::vector<std::u16string>;
 
-std::u16string documentNamed(const std::u16string &name) {
-    return u"<?xml version=\"1.0\"?><WLANProfile><name>" + name +
-           u"</name><connectionType>ESS</connectionType></WLANProfile>";
-}
+std::u16string documentNamed(const std::u16string &name) { return sim::WlanProfiles::sampleDocument(name); }
 
 class ProfileApiTest : public NativeWiFiTest {
 protected:
@@ -211,15 +208,16 @@ TEST_F(ProfileApiTest, WithoutTheProfileFunctionsEveryOperationAnswers87OrDoesNo
 
 TEST_F(ProfileApiTest, NodeReadersLookAtTheStoredProfile) {
     wlan->profiles.add(guid, u"Ess", documentNamed(u"Ess"));
-    wlan->profiles.add(guid, u"Ibss",
-                       u"<?xml version=\"1.0\"?><WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/"
-                       u"profile/v1\"><name>Ibss</name><connectionType>IBSS</connectionType><IHV><connectivity>"
-                       u"<CCX><Diagnostics>on</Diagnostics></CCX></connectivity></IHV></WLANProfile>");
-    wlan->profiles.add(guid, u"Ibss2", u"<WLANProfile><name>Ibss2</name><connectionType>IBSS2</connectionType>"
-                                       u"</WLANProfile>");
+    // The CCX section in Cisco's namespace: the document object's default
+    // pattern language matches names as written.
+    std::u16string ibss = sim::WlanProfiles::sampleDocument(u"Ibss", u"IBSS");
+    ibss.insert(ibss.find(u"</WLANProfile>"),
+                u"<IHV><OUIHeader><OUI>004096</OUI><type>00</type></OUIHeader><connectivity><CCX xmlns=\""
+                u"http://www.cisco.com/networking/WLAN/profile/ccx/v1\"><Diagnostics>on</Diagnostics></CCX>"
+                u"</connectivity></IHV>");
+    wlan->profiles.add(guid, u"Ibss", ibss);
     EXPECT_EQ(api->IsIbssProfile(u"Ibss"), 1);
     EXPECT_EQ(api->IsIbssProfile(u"Ess"), 0);
-    EXPECT_EQ(api->IsIbssProfile(u"Ibss2"), 0);
     EXPECT_EQ(api->IsIbssProfile(u"Missing"), 0);
     EXPECT_EQ(api->HasCcxDiagnostics(u"Ibss"), 1);
     EXPECT_EQ(api->HasCcxDiagnostics("Ibss"), 1);

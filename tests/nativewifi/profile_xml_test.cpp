@@ -1,5 +1,6 @@
 // The WLAN profile document of a profile record, compared with the expected
-// documents byte for byte.
+// documents byte for byte; every document made is also read back by the
+// XML document object and the WLAN service's profile check.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -56,6 +57,10 @@ protected:
         EXPECT_EQ(name[kWlanProfileNameUnits], 'G');
         EXPECT_EQ(document[kWlanProfileXmlUnits], 'G');
         EXPECT_EQ(user[kWlanUserXmlUnits], 'G');
+        if (result) {
+            EXPECT_TRUE(kvtest::AcceptedAsProfile(document));
+            if (user[0]) EXPECT_TRUE(kvtest::LoadsAsXml(user));
+        }
         return result;
     }
     std::string documentText() const { return Narrow(document, kWlanProfileXmlUnits); }
@@ -120,15 +125,6 @@ TEST_F(WlanProfileXml, WepProfileCarriesTheNamedKeyInHexadecimal) {
         ASSERT_TRUE(build());
         EXPECT_EQ(documentText(), HomeDocument(true, wep));
     }
-    // No transmit key: neither index nor key; an empty named key: the index only.
-    profile.WEPKeyUse = 0;
-    ASSERT_TRUE(build());
-    EXPECT_EQ(documentText(), HomeDocument(true, AuthEncryption("open", "WEP", "false") +
-                                                     "<sharedKey><keyType>networkKey</keyType><protected>false"
-                                                     "</protected></sharedKey>"));
-    profile.WEPKeyUse = 3;
-    ASSERT_TRUE(build());
-    EXPECT_TRUE(documentHas("</protected></sharedKey><keyIndex>2</keyIndex></security>"));
 }
 
 TEST_F(WlanProfileXml, Wpa2PskProfileCarriesTheEscapedPassphraseOrTheHexKey) {
@@ -195,18 +191,13 @@ TEST_F(WlanProfileXml, EapTlsProfileWithSingleSignOn) {
     EXPECT_TRUE(machine.debug.contains("[KORVANE] GetWCharAuthModeFromProfData : PreLogon = preLogon\n"));
 }
 
-TEST_F(WlanProfileXml, SingleSignOnWithoutEapAndEapMethodsWithoutBuilder) {
+// OneX must hold an EAP configuration: single sign-on without 802.1X has
+// nothing to apply to and is left out, with a warning.
+TEST_F(WlanProfileXml, SingleSignOnWithoutEapIsLeftOut) {
     profile.SSOInfoInProf = 7;
     ASSERT_TRUE(build());
-    EXPECT_TRUE(documentHas(kOneXOpen + "<cacheUserData>true</cacheUserData><maxAuthFailures>3</maxAuthFailures>"
-                                        "<authMode>machineOrUser</authMode><singleSignOn><type>postLogon</type>"
-                                        "<maxDelay>10</maxDelay></singleSignOn></OneX></security>"));
-    profile.SSOInfoInProf = 0;
-    profile.Use8021X = 1;
-    profile.TunnelProtocol = 25;
-    ASSERT_TRUE(build());
-    EXPECT_FALSE(documentHas("OneX xmlns"));
-    EXPECT_EQ(userText(), "");
+    EXPECT_EQ(documentText(), HomeDocument(false, AuthEncryption("open", "none", "false")));
+    EXPECT_TRUE(machine.debug.contains("single sign-on without 802.1X is left out"));
 }
 
 TEST_F(WlanProfileXml, AuthenticationAndEncryptionMaps) {
@@ -219,6 +210,12 @@ TEST_F(WlanProfileXml, AuthenticationAndEncryptionMaps) {
         {7, 4, "WPA2PSK", "TKIP"}, {13, 4, "WPA", "TKIP"}, {13, 6, "WPA2", "AES"},  {13, 0, "open", "WEP"},
         {14, 1, "WPA", "TKIP"},  {10, 6, "open", "none"},  {99, 6, "open", "none"},
     };
+    // Keys for the ciphers that need one.
+    std::memcpy(profile.WPAPSK, "passphrase", 10);
+    profile.WPAPSKLength = 10;
+    profile.WEPKeyUse = 1;
+    std::strcpy(profile.WEPKey1, "abcde");
+    profile.WEPKey1Type = 1;
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << "AuthMode " << row.auth << " CipherMode " << row.cipher);
         profile.AuthMode = row.auth;
@@ -249,19 +246,83 @@ TEST_F(WlanProfileXml, SsidTextsAreEscapedEncodedAndKeptInOneCdataSection) {
     }
 }
 
-TEST_F(WlanProfileXml, EmptySsidGivesNameAndAutoSwitchOnly) {
-    setSsid("");
-    ASSERT_TRUE(build());
-    EXPECT_EQ(documentText(), kHead + "<name><![CDATA[]]></name><autoSwitch>false</autoSwitch></WLANProfile>");
-    EXPECT_EQ(nameText(), "");
-    EXPECT_EQ(bssType, -7);
+// An SSID with bytes XML cannot carry travels in its hexadecimal form
+// only, which also names the profile.
+TEST_F(WlanProfileXml, SsidBytesXmlCannotCarryGoInTheHexadecimalFormOnly) {
+    const struct {
+        std::string ssid;
+        const char *hex;
+    } rows[] = {
+        {"\x01", "01"}, {"a\x1b", "611b"}, {"x\r", "780d"}, {std::string("a\0b", 3), "610062"}, {"\x7f\x1f", "7f1f"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.hex);
+        setSsid(row.ssid);
+        machine.debug.clear();
+        ASSERT_TRUE(build());
+        EXPECT_TRUE(documentHas(std::string("<name><![CDATA[") + row.hex + "]]></name><SSIDConfig><SSID><hex>" +
+                                row.hex + "</hex></SSID></SSIDConfig>"));
+        EXPECT_EQ(nameText(), row.hex);
+        EXPECT_TRUE(machine.debug.contains("the SSID holds bytes XML cannot carry"));
+        EXPECT_EQ(sim::WlanProfiles::check(document).name, kvtest::Widen(row.hex));
+    }
 }
 
+// The CCX open network leaves its security to the IHV section: without a
+// key it has no shared key at all. Without that section the same record
+// would name a cipher without its key, and is refused.
+TEST_F(WlanProfileXml, CcxOpenNetworkWithoutAKeyHasNoSharedKey) {
+    profile.NetworkType = 1;
+    profile.AuthMode = 14;
+    ASSERT_TRUE(build());
+    EXPECT_TRUE(documentHas(AuthEncryption("WPA", "TKIP", "false") + "</security></MSM><IHV>"));
+    profile.NetworkType = 0;
+    EXPECT_FALSE(build());
+    EXPECT_TRUE(machine.debug.contains("a pre-shared key profile without a key"));
+}
+
+// Records that no document can carry, or whose document the WLAN service
+// would refuse.
 TEST_F(WlanProfileXml, RecordsThatCannotBeCarriedAreRefusedWithEmptyOutputs) {
     const struct {
         const char *what, *line;
         void (*arrange)(ProfileData &);
     } rows[] = {
+        {"empty SSID", "the SSID is empty", [](ProfileData &p) { p.SSIDLength = 0; }},
+        {"WEP without a transmit key", "a WEP profile without a transmit key",
+         [](ProfileData &p) {
+             p.CipherMode = 0;
+             std::strcpy(p.WEPKey1, "abcde");
+         }},
+        {"WEP naming an empty key", "a WEP profile without a transmit key",
+         [](ProfileData &p) {
+             p.CipherMode = 0;
+             p.WEPKeyUse = 3;
+             std::strcpy(p.WEPKey1, "abcde");
+         }},
+        {"pre-shared key cipher without a key", "a pre-shared key profile without a key",
+         [](ProfileData &p) {
+             p.AuthMode = 7;
+             p.CipherMode = 6;
+         }},
+        {"802.1X with an inner method without builder", "802.1X without an EAP method the library can describe",
+         [](ProfileData &p) {
+             p.Use8021X = 1;
+             p.TunnelProtocol = 25;
+         }},
+        {"control byte in the pre-shared key", "cannot carry",
+         [](ProfileData &p) {
+             p.AuthMode = 7;
+             p.CipherMode = 6;
+             std::memcpy(p.WPAPSK, "pass\x01word", 9);
+             p.WPAPSKLength = 9;
+         }},
+        {"control byte in the EAP identity", "cannot carry",
+         [](ProfileData &p) {
+             p.Use8021X = 1;
+             p.TunnelProtocol = 26;
+             std::strcpy(p.ID, "jo\x1b");
+         }},
         {"SSID over 32 bytes", "the SSID is longer than 32 bytes", [](ProfileData &p) { p.SSIDLength = 33; }},
         {"key over 64 bytes", "the pre-shared key is longer than 64 bytes",
          [](ProfileData &p) {

@@ -66,7 +66,7 @@ protected:
 
 TEST_F(WlanConnectTest, AdhocRecordIsStoredTaggedUnderItsSsidAndConnectedInProfileMode) {
     // A profile of the same name that the user made is replaced.
-    wlan->profiles.add(guid, u"Lab", u"<WLANProfile><name>Lab</name></WLANProfile>");
+    wlan->profiles.add(guid, u"Lab", sim::WlanProfiles::sampleDocument(u"Lab"));
     ASSERT_EQ(connect(record("Lab", 0)), 0u);
     EXPECT_EQ(profileCalls(), (std::vector<std::string>{"WlanDeleteProfile", "WlanSetProfile",
                                                         "WlanSetProfileCustomUserData", "WlanConnect"}));
@@ -96,14 +96,12 @@ TEST_F(WlanConnectTest, AdhocJoinOnlyAndInfrastructureReachTheRequest) {
     EXPECT_EQ(wlan->profiles.connects[1].flags, 0u);
 }
 
-TEST_F(WlanConnectTest, EmptySsidStillStoresTheDocumentAndAsksWithInfrastructure) {
-    DWORD result = connect(record("", 0));
-    // The service refuses a document without a name and the empty profile
-    // name; the request is still made, and its answer is the result.
-    EXPECT_NE(result, 0u);
-    EXPECT_EQ(wlan->callsOf("WlanSetProfile").size(), 1u);
-    ASSERT_EQ(wlan->callsOf("WlanConnect").size(), 1u);
-    EXPECT_EQ(wlan->callsOf("WlanConnect")[0].result, result);
+TEST_F(WlanConnectTest, EmptySsidIsRefusedBeforeTheService) {
+    // A document without an SSID is one the service would refuse: the
+    // builder makes none, and nothing reaches the service.
+    EXPECT_EQ(connect(record("", 0)), 87u);
+    EXPECT_TRUE(profileCalls().empty());
+    EXPECT_TRUE(wlan->profiles.connects.empty());
     EXPECT_EQ(mgr->ApConnect(nullptr), 0);
     ProfileData empty = record("", 0);
     EXPECT_EQ(mgr->ApConnect(&empty), 0);
@@ -151,7 +149,7 @@ TEST_F(WlanConnectTest, WithoutWlanConnectTheProfileIsStoredAndTheAnswerIs87) {
 }
 
 TEST_F(WlanConnectTest, ARecordTheBuilderRefusesLeavesTheServiceAlone) {
-    wlan->profiles.add(guid, u"Lab", u"<WLANProfile><name>Lab</name></WLANProfile>");
+    wlan->profiles.add(guid, u"Lab", sim::WlanProfiles::sampleDocument(u"Lab"));
     ProfileData p = record("Lab", 1);
     p.SSIDLength = 40;
     EXPECT_EQ(connect(p), 87u);
@@ -160,7 +158,7 @@ TEST_F(WlanConnectTest, ARecordTheBuilderRefusesLeavesTheServiceAlone) {
 }
 
 TEST_F(WlanConnectTest, EachModeFillsTheRequestItsOwnWay) {
-    wlan->profiles.add(guid, u"Lab", u"<WLANProfile><name>Lab</name></WLANProfile>");
+    wlan->profiles.add(guid, u"Lab", sim::WlanProfiles::sampleDocument(u"Lab"));
     DOT11_SSID ssid{};
     ssid.uSSIDLength = 3;
     std::memcpy(ssid.ucSSID, "Lab", 3);

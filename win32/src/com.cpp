@@ -101,3 +101,16 @@ UINT WINAPI SysStringLen(BSTR bstr) {
     std::memcpy(&bytes, reinterpret_cast<BYTE *>(bstr) - sizeof(DWORD), sizeof(bytes));
     return bytes / sizeof(OLECHAR);
 }
+
+void WINAPI VariantInit(VARIANT *v) {
+    if (!v) return;
+    std::memset(v, 0, sizeof(*v));
+    v->vt = VT_EMPTY;
+}
+
+HRESULT WINAPI VariantClear(VARIANT *v) {
+    if (!v) return E_INVALIDARG;
+    if (v->vt == VT_BSTR) SysFreeString(v->bstrVal);
+    VariantInit(v);
+    return S_OK;
+}

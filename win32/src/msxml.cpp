@@ -1,265 +1,532 @@
-// The XML document object (msxml, CLSID_DOMDocument): a document loaded from
-// text, its root element, single-node selection by a path of element names
-// and node text. Element names match as written, prefix and all, the way
-// the document object's default pattern language matches them; a query the
-// stand-in does not understand fails loudly.
+// The XML document object (msxml) over libxml2.
+//
+// loadXML parses the text as XML 1.0 with namespaces and refuses anything
+// that is not well-formed: S_FALSE, VARIANT_FALSE, an empty document and a
+// parseError carrying MSXML's error code, reason, line and position. As with
+// MSXML's default (preserveWhiteSpace false), text nodes of white space only
+// are dropped when loading, and the text property trims the white space at
+// both ends.
+//
+// Selection follows the document's SelectionLanguage. The msxml3 classes
+// (CLSID_DOMDocument, Msxml2.DOMDocument, DOMDocument30) start in
+// XSLPattern, which matches names as written, prefix and all, without
+// looking at namespaces; DOMDocument60 starts in XPath 1.0, where a prefix
+// means the namespace that SelectionNamespaces gives it and an unprefixed
+// name means no namespace. Patterns are run as XPath with every name test
+// turned into a test of the written name.
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <cctype>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "com.h"
 #include "stand_in.h"
-#include "wlan_profiles.h"
+#include "xml_parse.h"
 
 #include <msxml.h>
 
 namespace {
 
-struct XmlNode {
-    bool isText = false;
-    std::u16string value;  // the element's name, or the text
-    std::vector<std::unique_ptr<XmlNode>> children;
+using sim::fromUtf8;
+using sim::toUtf8;
 
-    std::u16string text() const {
-        if (isText) return value;
-        std::u16string out;
-        for (const auto &child : children) out += child->text();
-        return out;
-    }
+// The MSXML 2 version-independent document class.
+DEFINE_GUID(kClsidMsxml2DomDocument, 0xf6d90f11, 0x9c73, 0x11d3, 0xb3, 0x2e, 0x00, 0xc0, 0x4f, 0x99, 0x0b, 0xb4);
+
+HRESULT returnBstr(const std::u16string &text, BSTR *out) {
+    if (!out) return E_INVALIDARG;
+    *out = win32::allocBstr(text);
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+bool isXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// ---- parse errors
+
+// MSXML's code and message for a libxml2 error.
+struct ErrorText {
+    LONG code;
+    const char16_t *reason;
 };
 
-// A small well-formedness parser: the prolog, comments and processing
-// instructions are skipped, attributes are read past, CDATA is text.
-class Parser {
-public:
-    explicit Parser(const std::u16string &xml) : s_(xml) {}
-
-    std::unique_ptr<XmlNode> document() {
-        skipMisc();
-        auto root = element();
-        if (!root) return nullptr;
-        skipMisc();
-        return i_ == s_.size() ? std::move(root) : nullptr;
+ErrorText msxmlError(int libxmlCode) {
+    switch (libxmlCode) {
+    case XML_ERR_DOCUMENT_EMPTY:
+    case XML_ERR_DOCUMENT_END:
+        return libxmlCode == XML_ERR_DOCUMENT_EMPTY
+                   ? ErrorText{static_cast<LONG>(0xC00CE558), u"XML document must have a top level element.\r\n"}
+                   : ErrorText{static_cast<LONG>(0xC00CE556),
+                               u"Only one top level element is allowed in an XML document.\r\n"};
+    case XML_ERR_INVALID_CHAR:
+    case XML_ERR_INVALID_CHARREF:
+    case XML_ERR_INVALID_DEC_CHARREF:
+    case XML_ERR_INVALID_HEX_CHARREF:
+        return {static_cast<LONG>(0xC00CE508), u"An invalid character was found in text content.\r\n"};
+    case XML_ERR_NAME_REQUIRED:
+    case XML_ERR_ENTITYREF_NO_NAME:
+        return {static_cast<LONG>(0xC00CE513), u"Whitespace is not allowed at this location.\r\n"};
+    case XML_ERR_ENTITYREF_SEMICOL_MISSING:
+        return {static_cast<LONG>(0xC00CE50D), u"A semi colon character was expected.\r\n"};
+    case XML_ERR_UNDECLARED_ENTITY:
+    case XML_WAR_UNDECLARED_ENTITY:
+        return {static_cast<LONG>(0xC00CE002), u"Reference to undefined entity.\r\n"};
+    case XML_ERR_ATTRIBUTE_WITHOUT_VALUE:
+    case XML_ERR_ATTRIBUTE_NOT_STARTED:
+        return {static_cast<LONG>(0xC00CE501), u"Missing equals sign between attribute and attribute value.\r\n"};
+    case XML_ERR_STRING_NOT_STARTED:
+        return {static_cast<LONG>(0xC00CE502),
+                u"A string literal was expected, but no opening quotation mark was found.\r\n"};
+    case XML_ERR_LT_IN_ATTRIBUTE:
+        return {static_cast<LONG>(0xC00CE506), u"The character '<' cannot be used in an attribute value.\r\n"};
+    case XML_ERR_COMMENT_NOT_FINISHED:
+        return {static_cast<LONG>(0xC00CE503), u"Incorrect syntax was used in a comment.\r\n"};
+    case XML_ERR_ATTRIBUTE_REDEFINED:
+        return {static_cast<LONG>(0xC00CE578), u"Duplicate attribute.\r\n"};
+    case XML_ERR_TAG_NAME_MISMATCH:
+        return {static_cast<LONG>(0xC00CE56D), u"End tag does not match the start tag.\r\n"};
+    case XML_ERR_GT_REQUIRED:
+        return {static_cast<LONG>(0xC00CE50A), u"Expecting '>'.\r\n"};
+    case XML_ERR_SPACE_REQUIRED:
+        return {static_cast<LONG>(0xC00CE509), u"Required white space was missing.\r\n"};
+    case XML_ERR_XMLDECL_NOT_FINISHED:
+    case XML_ERR_VERSION_MISSING:
+    case XML_ERR_RESERVED_XML_NAME:
+        return {static_cast<LONG>(0xC00CE507), u"Invalid syntax for an xml declaration.\r\n"};
+    case XML_NS_ERR_UNDEFINED_NAMESPACE:
+    case XML_NS_ERR_QNAME:
+        return {static_cast<LONG>(0xC00CE01D), u"Reference to undeclared namespace prefix.\r\n"};
+    case XML_ERR_TAG_NOT_FINISHED:
+        return {static_cast<LONG>(0xC00CE55F), u"The following tags were not closed.\r\n"};
+    default:
+        return {static_cast<LONG>(0xC00CE504), u"A name was started with an invalid character.\r\n"};
     }
+}
+
+struct ParseFailure {
+    bool failed = false;
+    LONG code = 0;
+    std::u16string reason;
+    LONG line = 0;
+    LONG linepos = 0;
+};
+
+class ParseError : public win32::DispatchObject<IXMLDOMParseError> {
+public:
+    explicit ParseError(ParseFailure failure) : f_(std::move(failure)) {}
+    HRESULT STDMETHODCALLTYPE get_errorCode(LONG *code) override {
+        if (!code) return E_INVALIDARG;
+        *code = f_.code;
+        return f_.failed ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE get_reason(BSTR *reason) override {
+        if (!reason) return E_INVALIDARG;
+        *reason = nullptr;
+        return f_.failed ? returnBstr(f_.reason, reason) : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE get_line(LONG *line) override {
+        if (!line) return E_INVALIDARG;
+        *line = f_.line;
+        return f_.failed ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE get_linepos(LONG *linepos) override {
+        if (!linepos) return E_INVALIDARG;
+        *linepos = f_.linepos;
+        return f_.failed ? S_OK : S_FALSE;
+    }
+
+protected:
+    bool answers(REFIID riid) const override { return IsEqualIID(riid, IID_IXMLDOMParseError); }
 
 private:
-    bool startsWith(const char16_t *text) const { return s_.compare(i_, std::char_traits<char16_t>::length(text), text) == 0; }
-    bool skipPast(const char16_t *end) {
-        size_t at = s_.find(end, i_);
-        if (at == std::u16string::npos) return false;
-        i_ = at + std::char_traits<char16_t>::length(end);
-        return true;
-    }
-    static bool space(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-    void skipMisc() {
-        for (;;) {
-            while (i_ < s_.size() && space(s_[i_])) ++i_;
-            if (startsWith(u"<?")) {
-                if (!skipPast(u"?>")) return;
-            } else if (startsWith(u"<!--")) {
-                if (!skipPast(u"-->")) return;
-            } else {
-                return;
-            }
-        }
-    }
-    std::u16string name() {
-        size_t start = i_;
-        while (i_ < s_.size() && !space(s_[i_]) && s_[i_] != u'>' && s_[i_] != u'/' && s_[i_] != u'<') ++i_;
-        return s_.substr(start, i_ - start);
-    }
-    std::unique_ptr<XmlNode> element() {
-        if (i_ >= s_.size() || s_[i_] != u'<') return nullptr;
-        ++i_;
-        auto node = std::make_unique<XmlNode>();
-        node->value = name();
-        if (node->value.empty()) return nullptr;
-        // Attributes: read past, minding quoted values.
-        while (i_ < s_.size() && s_[i_] != u'>' && !startsWith(u"/>")) {
-            if (s_[i_] == u'"' || s_[i_] == u'\'') {
-                size_t close = s_.find(s_[i_], i_ + 1);
-                if (close == std::u16string::npos) return nullptr;
-                i_ = close;
-            }
-            ++i_;
-        }
-        if (i_ >= s_.size()) return nullptr;
-        if (startsWith(u"/>")) {
-            i_ += 2;
-            return node;
-        }
-        ++i_;
-        std::u16string run;
-        auto flush = [&] {
-            if (run.empty()) return;
-            auto text = std::make_unique<XmlNode>();
-            text->isText = true;
-            text->value = win32_unescape(run);
-            node->children.push_back(std::move(text));
-            run.clear();
-        };
-        while (i_ < s_.size()) {
-            if (startsWith(u"</")) {
-                flush();
-                i_ += 2;
-                if (name() != node->value) return nullptr;
-                while (i_ < s_.size() && space(s_[i_])) ++i_;
-                if (i_ >= s_.size() || s_[i_] != u'>') return nullptr;
-                ++i_;
-                return node;
-            }
-            if (startsWith(u"<![CDATA[")) {
-                flush();
-                size_t from = i_ + 9, to = s_.find(u"]]>", from);
-                if (to == std::u16string::npos) return nullptr;
-                auto text = std::make_unique<XmlNode>();
-                text->isText = true;
-                text->value = s_.substr(from, to - from);
-                node->children.push_back(std::move(text));
-                i_ = to + 3;
-            } else if (startsWith(u"<!--")) {
-                flush();
-                if (!skipPast(u"-->")) return nullptr;
-            } else if (startsWith(u"<?")) {
-                flush();
-                if (!skipPast(u"?>")) return nullptr;
-            } else if (s_[i_] == u'<') {
-                flush();
-                auto child = element();
-                if (!child) return nullptr;
-                node->children.push_back(std::move(child));
-            } else {
-                run += s_[i_++];
-            }
-        }
-        return nullptr;
-    }
-    static std::u16string win32_unescape(const std::u16string &text) { return sim::unescapeXml(text); }
-
-    const std::u16string &s_;
-    size_t i_ = 0;
+    ParseFailure f_;
 };
 
-// The MSXML 2 names of the document: its version-independent class and the
-// IXMLDOMDocument2 interface, which the stand-in's document also answers.
-DEFINE_GUID(kClsidMsxml2DomDocument, 0xf6d90f11, 0x9c73, 0x11d3, 0xb3, 0x2e, 0x00, 0xc0, 0x4f, 0x99, 0x0b, 0xb4);
-DEFINE_GUID(kIidXmlDomDocument2, 0x2933bf95, 0x7b36, 0x11d2, 0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60);
+// ---- the tree
 
-template <class Interface> class Object : public win32::DispatchObject<Interface> {
-public:
-    Object(std::shared_ptr<XmlNode> tree, const XmlNode *node, REFIID iid) : tree_(std::move(tree)), node_(node), iid_(iid) {}
-
-    HRESULT STDMETHODCALLTYPE get_text(BSTR *text) override {
-        if (!text) return E_INVALIDARG;
-        *text = win32::allocBstr(node_ ? node_->text() : std::u16string());
-        return *text ? S_OK : E_OUTOFMEMORY;
+// A loaded document, shared by the document object and every node object
+// taken from it, so that a node outlives a later loadXML of its document.
+struct Tree {
+    xmlDocPtr doc = nullptr;
+    std::u16string declaration;  // the XML declaration as MSXML writes it back, or empty
+    Tree() = default;
+    Tree(const Tree &) = delete;
+    Tree &operator=(const Tree &) = delete;
+    ~Tree() {
+        if (doc) xmlFreeDoc(doc);
     }
-    HRESULT STDMETHODCALLTYPE get_xml(BSTR *) override { win32::notImplemented("IXMLDOMNode::get_xml of an element"); }
+};
+
+struct Selection {
+    bool xpath = false;
+    std::vector<std::pair<std::string, std::string>> namespaces;  // prefix, URI
+};
+
+// The white-space-only text nodes go, as MSXML does not keep them.
+void dropBlankText(xmlNodePtr node) {
+    for (xmlNodePtr child = node->children; child;) {
+        xmlNodePtr next = child->next;
+        if (child->type == XML_TEXT_NODE) {
+            bool blank = true;
+            for (const xmlChar *p = child->content; p && *p && blank; ++p)
+                blank = *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n';
+            if (blank) {
+                xmlUnlinkNode(child);
+                xmlFreeNode(child);
+            }
+        } else if (child->type == XML_ELEMENT_NODE) {
+            dropBlankText(child);
+        }
+        child = next;
+    }
+}
+
+std::u16string textOf(xmlNodePtr node) {
+    xmlChar *content = xmlNodeGetContent(node);
+    std::u16string text = fromUtf8(content);
+    if (content) xmlFree(content);
+    size_t from = 0, to = text.size();
+    while (from < to && isXmlSpace(text[from])) ++from;
+    while (to > from && isXmlSpace(text[to - 1])) --to;
+    return text.substr(from, to - from);
+}
+
+std::u16string xmlOf(const Tree &tree, xmlNodePtr node) {
+    auto dump = [&](xmlNodePtr n) {
+        xmlBufferPtr buffer = xmlBufferCreate();
+        xmlNodeDump(buffer, tree.doc, n, 0, 0);
+        std::u16string text = fromUtf8(xmlBufferContent(buffer));
+        xmlBufferFree(buffer);
+        return text;
+    };
+    if (node->type != XML_DOCUMENT_NODE) return dump(node);
+    // A document: its top-level nodes, each on a line of its own.
+    std::u16string out;
+    if (!tree.declaration.empty()) out += tree.declaration + u"\r\n";
+    for (xmlNodePtr child = node->children; child; child = child->next)
+        if (child->type != XML_DTD_NODE) out += dump(child) + u"\r\n";
+    return out;
+}
+
+std::u16string nameOf(xmlNodePtr node) {
+    switch (node->type) {
+    case XML_DOCUMENT_NODE: return u"#document";
+    case XML_TEXT_NODE: return u"#text";
+    case XML_CDATA_SECTION_NODE: return u"#cdata-section";
+    case XML_COMMENT_NODE: return u"#comment";
+    default: break;
+    }
+    std::u16string name;
+    if (node->ns && node->ns->prefix && (node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE))
+        name = fromUtf8(node->ns->prefix) + u":";
+    return name + fromUtf8(node->name);
+}
+
+// An XSL pattern as XPath: each name test becomes a test of the written
+// name, so that "a/p:b" matches <a><p:b/></a> whatever the namespaces.
+// Names before "(" (functions) or "::" (axes) stay as they are.
+std::string patternToXPath(const std::string &pattern) {
+    auto nameStart = [](unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; };
+    auto nameChar = [&](unsigned char c) { return nameStart(c) || std::isdigit(c) || c == '-' || c == '.' || c == ':'; };
+    std::string out;
+    for (size_t i = 0; i < pattern.size();) {
+        char c = pattern[i];
+        if (c == '\'' || c == '"') {
+            size_t close = pattern.find(c, i + 1);
+            size_t end = close == std::string::npos ? pattern.size() : close + 1;
+            out.append(pattern, i, end - i);
+            i = end;
+            continue;
+        }
+        if (!nameStart(static_cast<unsigned char>(c))) {
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < pattern.size() && nameChar(static_cast<unsigned char>(pattern[end]))) ++end;
+        std::string name = pattern.substr(i, end - i);
+        size_t after = end;
+        while (after < pattern.size() && pattern[after] == ' ') ++after;
+        bool function = after < pattern.size() && pattern[after] == '(';
+        bool axis = name.size() > 1 && name.compare(name.size() - 1, 1, ":") == 0;
+        // After an operand, "and", "or", "div" and "mod" are operators.
+        size_t last = out.find_last_not_of(' ');
+        bool afterOperand = last != std::string::npos && (std::strchr("])'\"*.", out[last]) ||
+                                                          nameChar(static_cast<unsigned char>(out[last])));
+        bool operatorName = afterOperand && (name == "and" || name == "or" || name == "div" || name == "mod");
+        if (function || axis || operatorName || pattern.compare(end, 2, "::") == 0) out += name;
+        else out += "*[name()='" + name + "']";
+        i = end;
+    }
+    return out;
+}
+
+class NodeList;
+
+// Every node object: the node and the tree it belongs to.
+template <class Interface> class NodeObject : public win32::DispatchObject<Interface> {
+public:
+    NodeObject(std::shared_ptr<Tree> tree, xmlNodePtr node, std::shared_ptr<Selection> selection)
+        : tree_(std::move(tree)), node_(node), selection_(std::move(selection)) {}
+
+    HRESULT STDMETHODCALLTYPE get_nodeName(BSTR *name) override {
+        return returnBstr(node_ ? nameOf(node_) : std::u16string(u"#document"), name);
+    }
+    HRESULT STDMETHODCALLTYPE get_text(BSTR *text) override {
+        return returnBstr(node_ ? textOf(node_) : std::u16string(), text);
+    }
+    HRESULT STDMETHODCALLTYPE get_xml(BSTR *xml) override {
+        return returnBstr(node_ ? xmlOf(*tree_, node_) : std::u16string(), xml);
+    }
+    HRESULT STDMETHODCALLTYPE selectNodes(BSTR query, IXMLDOMNodeList **result) override;
     HRESULT STDMETHODCALLTYPE selectSingleNode(BSTR query, IXMLDOMNode **result) override;
 
 protected:
+    // The matches in document order; false for a query that fails.
+    bool select(BSTR query, std::vector<xmlNodePtr> &matches) const;
+
+    std::shared_ptr<Tree> tree_;
+    xmlNodePtr node_;  // null for a document with nothing loaded
+    std::shared_ptr<Selection> selection_;
+};
+
+class Node : public NodeObject<IXMLDOMElement> {
+public:
+    using NodeObject::NodeObject;
+
+protected:
     bool answers(REFIID riid) const override {
-        return IsEqualIID(riid, IID_IXMLDOMNode) || IsEqualIID(riid, iid_) ||
-               (IsEqualIID(iid_, IID_IXMLDOMDocument) && IsEqualIID(riid, kIidXmlDomDocument2));
+        return IsEqualIID(riid, IID_IXMLDOMNode) ||
+               (node_ && node_->type == XML_ELEMENT_NODE && IsEqualIID(riid, IID_IXMLDOMElement));
+    }
+};
+
+class NodeList : public win32::DispatchObject<IXMLDOMNodeList> {
+public:
+    NodeList(std::shared_ptr<Tree> tree, std::vector<xmlNodePtr> nodes, std::shared_ptr<Selection> selection)
+        : tree_(std::move(tree)), nodes_(std::move(nodes)), selection_(std::move(selection)) {}
+
+    HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode **item) override {
+        if (!item) return E_INVALIDARG;
+        *item = nullptr;
+        if (index < 0 || static_cast<size_t>(index) >= nodes_.size()) return S_FALSE;
+        *item = new Node(tree_, nodes_[index], selection_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_length(LONG *length) override {
+        if (!length) return E_INVALIDARG;
+        *length = static_cast<LONG>(nodes_.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE nextNode(IXMLDOMNode **item) override {
+        if (!item) return E_INVALIDARG;
+        HRESULT hr = get_item(static_cast<LONG>(next_), item);
+        if (hr == S_OK) ++next_;
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE reset() override {
+        next_ = 0;
+        return S_OK;
     }
 
-    std::shared_ptr<XmlNode> tree_;  // the document's root element
-    const XmlNode *node_;            // null for an empty document
-    IID iid_;
+protected:
+    bool answers(REFIID riid) const override { return IsEqualIID(riid, IID_IXMLDOMNodeList); }
+
+private:
+    std::shared_ptr<Tree> tree_;
+    std::vector<xmlNodePtr> nodes_;
+    std::shared_ptr<Selection> selection_;
+    size_t next_ = 0;
 };
 
-class Element : public Object<IXMLDOMElement> {
-public:
-    Element(std::shared_ptr<XmlNode> tree, const XmlNode *node) : Object(std::move(tree), node, IID_IXMLDOMElement) {}
-};
+template <class Interface> bool NodeObject<Interface>::select(BSTR queryBstr, std::vector<xmlNodePtr> &matches) const {
+    matches.clear();
+    bool valid = true;
+    std::string query = toUtf8(win32::bstrText(queryBstr), valid);
+    if (!valid || query.empty()) return false;
+    if (!node_) return true;  // nothing loaded: nothing matches
+    if (!selection_->xpath) query = patternToXPath(query);
+    xmlXPathContextPtr context = xmlXPathNewContext(tree_->doc);
+    if (!context) return false;
+    context->node = node_;
+    for (const auto &[prefix, uri] : selection_->namespaces)
+        xmlXPathRegisterNs(context, reinterpret_cast<const xmlChar *>(prefix.c_str()),
+                           reinterpret_cast<const xmlChar *>(uri.c_str()));
+    xmlSetStructuredErrorFunc(nullptr, [](void *, xmlErrorPtr) {});
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(query.c_str()), context);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    bool ok = result && result->type == XPATH_NODESET;
+    if (ok && result->nodesetval)
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+            xmlNodePtr n = result->nodesetval->nodeTab[i];
+            if (n->type != XML_NAMESPACE_DECL) matches.push_back(n);
+        }
+    if (result) xmlXPathFreeObject(result);
+    xmlXPathFreeContext(context);
+    return ok;
+}
 
-// A path of element names: absolute ("/a/b") from the document, relative
-// ("a/b") from the node.
 template <class Interface>
-HRESULT STDMETHODCALLTYPE Object<Interface>::selectSingleNode(BSTR queryBstr, IXMLDOMNode **result) {
+HRESULT STDMETHODCALLTYPE NodeObject<Interface>::selectNodes(BSTR query, IXMLDOMNodeList **result) {
     if (!result) return E_INVALIDARG;
     *result = nullptr;
-    std::u16string query = win32::bstrText(queryBstr);
-    if (query.empty() || query.find_first_of(u"[]@*.:()|=") != std::u16string::npos ||
-        query.find(u"//") != std::u16string::npos)
-        win32::notImplemented("IXMLDOMNode::selectSingleNode with this query");
-    std::vector<std::u16string> steps;
-    bool absolute = query[0] == u'/';
-    for (size_t i = absolute ? 1 : 0; i <= query.size();) {
-        size_t slash = query.find(u'/', i);
-        if (slash == std::u16string::npos) slash = query.size();
-        steps.push_back(query.substr(i, slash - i));
-        i = slash + 1;
-    }
-    const XmlNode *at = nullptr;
-    size_t first = 0;
-    if (absolute) {
-        if (!this->tree_ || this->tree_->value != steps[0]) return S_FALSE;
-        at = this->tree_.get();
-        first = 1;
-    } else {
-        at = node_;
-        // A document's relative query starts above its root element.
-        if (at == tree_.get() && IsEqualIID(iid_, IID_IXMLDOMDocument)) {
-            if (!tree_ || tree_->value != steps[0]) return S_FALSE;
-            first = 1;
-        }
-    }
-    for (size_t k = first; at && k < steps.size(); ++k) {
-        const XmlNode *next = nullptr;
-        for (const auto &child : at->children)
-            if (!child->isText && child->value == steps[k]) {
-                next = child.get();
-                break;
-            }
-        at = next;
-    }
-    if (!at) return S_FALSE;
-    *result = new Element(tree_, at);
+    std::vector<xmlNodePtr> matches;
+    if (!select(query, matches)) return E_FAIL;
+    *result = new NodeList(tree_, std::move(matches), selection_);
     return S_OK;
 }
 
-class Document : public Object<IXMLDOMDocument> {
+template <class Interface>
+HRESULT STDMETHODCALLTYPE NodeObject<Interface>::selectSingleNode(BSTR query, IXMLDOMNode **result) {
+    if (!result) return E_INVALIDARG;
+    *result = nullptr;
+    std::vector<xmlNodePtr> matches;
+    if (!select(query, matches)) return E_FAIL;
+    if (matches.empty()) return S_FALSE;
+    *result = new Node(tree_, matches.front(), selection_);
+    return S_OK;
+}
+
+// "xmlns:a='uri' xmlns:b="uri"", as SelectionNamespaces takes them; false
+// for anything else.
+bool parseNamespaces(const std::u16string &text, std::vector<std::pair<std::string, std::string>> &out) {
+    out.clear();
+    bool valid = true;
+    std::string s = toUtf8(text, valid);
+    size_t i = 0;
+    auto skipSpace = [&] {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
+    };
+    for (skipSpace(); i < s.size(); skipSpace()) {
+        if (s.compare(i, 5, "xmlns") != 0) return false;
+        i += 5;
+        std::string prefix;
+        if (i < s.size() && s[i] == ':') {
+            size_t eq = s.find('=', ++i);
+            if (eq == std::string::npos) return false;
+            prefix = s.substr(i, eq - i);
+            i = eq;
+        }
+        if (i >= s.size() || s[i] != '=' || i + 1 >= s.size() || (s[i + 1] != '\'' && s[i + 1] != '"')) return false;
+        size_t close = s.find(s[i + 1], i + 2);
+        if (close == std::string::npos) return false;
+        // A default namespace declaration cannot be used by XPath names and
+        // is accepted and left aside.
+        if (!prefix.empty()) out.emplace_back(prefix, s.substr(i + 2, close - i - 2));
+        i = close + 1;
+    }
+    return valid;
+}
+
+bool sameName(BSTR name, const char16_t *expected) { return win32::bstrText(name) == expected; }
+
+class Document : public NodeObject<IXMLDOMDocument2> {
 public:
-    Document() : Object(nullptr, nullptr, IID_IXMLDOMDocument) {}
+    explicit Document(bool xpath) : NodeObject(std::make_shared<Tree>(), nullptr, std::make_shared<Selection>()) {
+        selection_->xpath = xpath;
+    }
 
     HRESULT STDMETHODCALLTYPE loadXML(BSTR xml, VARIANT_BOOL *ok) override {
-        std::u16string text = win32::bstrText(xml);
-        Parser parser(text);
-        std::shared_ptr<XmlNode> root = parser.document();
-        tree_ = root;
-        node_ = root.get();
-        source_ = root ? text : std::u16string();
-        if (ok) *ok = root ? VARIANT_TRUE : VARIANT_FALSE;
-        return root ? S_OK : S_FALSE;
+        ParseFailure failure;
+        auto tree = std::make_shared<Tree>();
+        parse(win32::bstrText(xml), *tree, failure);
+        failure_ = failure;
+        // A failed load leaves an empty document, as MSXML's does.
+        tree_ = failure.failed ? std::make_shared<Tree>() : tree;
+        node_ = tree_->doc ? reinterpret_cast<xmlNodePtr>(tree_->doc) : nullptr;
+        if (ok) *ok = failure.failed ? VARIANT_FALSE : VARIANT_TRUE;
+        return failure.failed ? S_FALSE : S_OK;
     }
-    // The text the document was loaded from, as the stand-in keeps no
-    // attributes to write back; empty for a fresh document.
-    HRESULT STDMETHODCALLTYPE get_xml(BSTR *xml) override {
-        if (!xml) return E_INVALIDARG;
-        *xml = win32::allocBstr(source_);
-        return *xml ? S_OK : E_OUTOFMEMORY;
+    HRESULT STDMETHODCALLTYPE get_parseError(IXMLDOMParseError **error) override {
+        if (!error) return E_INVALIDARG;
+        *error = new ParseError(failure_);
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_documentElement(IXMLDOMElement **element) override {
         if (!element) return E_INVALIDARG;
         *element = nullptr;
-        if (!tree_) return S_FALSE;
-        *element = new Element(tree_, tree_.get());
+        xmlNodePtr root = tree_->doc ? xmlDocGetRootElement(tree_->doc) : nullptr;
+        if (!root) return S_FALSE;
+        *element = new Node(tree_, root, selection_);
         return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE setProperty(BSTR name, VARIANT value) override {
+        if (value.vt != VT_BSTR) return E_INVALIDARG;
+        std::u16string text = win32::bstrText(value.bstrVal);
+        if (sameName(name, u"SelectionLanguage")) {
+            if (text == u"XPath") selection_->xpath = true;
+            else if (text == u"XSLPattern") selection_->xpath = false;
+            else return E_FAIL;
+            return S_OK;
+        }
+        if (sameName(name, u"SelectionNamespaces")) {
+            std::vector<std::pair<std::string, std::string>> parsed;
+            if (!parseNamespaces(text, parsed)) return E_FAIL;
+            selection_->namespaces = std::move(parsed);
+            namespacesText_ = text;
+            return S_OK;
+        }
+        return E_INVALIDARG;
+    }
+    HRESULT STDMETHODCALLTYPE getProperty(BSTR name, VARIANT *value) override {
+        if (!value) return E_INVALIDARG;
+        VariantInit(value);
+        std::u16string text;
+        if (sameName(name, u"SelectionLanguage")) text = selection_->xpath ? u"XPath" : u"XSLPattern";
+        else if (sameName(name, u"SelectionNamespaces")) text = namespacesText_;
+        else return E_INVALIDARG;
+        value->vt = VT_BSTR;
+        value->bstrVal = win32::allocBstr(text);
+        return value->bstrVal ? S_OK : E_OUTOFMEMORY;
+    }
+
+protected:
+    bool answers(REFIID riid) const override {
+        return IsEqualIID(riid, IID_IXMLDOMNode) || IsEqualIID(riid, IID_IXMLDOMDocument) ||
+               IsEqualIID(riid, IID_IXMLDOMDocument2);
     }
 
 private:
-    std::u16string source_;
+    static void parse(const std::u16string &text, Tree &tree, ParseFailure &failure) {
+        sim::XmlParse parsed = sim::parseXml(text);
+        if (!parsed.doc) {
+            ErrorText e = msxmlError(parsed.error);
+            failure = {true, e.code, e.reason, parsed.line, parsed.column};
+            return;
+        }
+        xmlDocPtr doc = parsed.doc.release();
+        dropBlankText(reinterpret_cast<xmlNodePtr>(doc));
+        tree.doc = doc;
+        // The declaration comes back with its version and standalone
+        // values; the text is Unicode, so its encoding is not repeated.
+        if (doc->version && text.compare(0, 5, u"<?xml") == 0) {
+            tree.declaration = u"<?xml version=\"" + fromUtf8(doc->version) + u"\"";
+            if (doc->standalone == 1) tree.declaration += u" standalone=\"yes\"";
+            else if (doc->standalone == 0) tree.declaration += u" standalone=\"no\"";
+            tree.declaration += u"?>";
+        }
+    }
+
+    ParseFailure failure_;
+    std::u16string namespacesText_;
 };
 
-HRESULT createDocument(REFIID riid, void **ppv) {
-    Document *document = new Document();
+template <bool XPath> HRESULT createDocument(REFIID riid, void **ppv) {
+    Document *document = new Document(XPath);
     HRESULT hr = document->QueryInterface(riid, ppv);
     document->Release();
     return hr;
 }
 
-[[maybe_unused]] const bool kRegistered = win32::registerComClass(CLSID_DOMDocument, createDocument);
-[[maybe_unused]] const bool kRegistered2 = win32::registerComClass(kClsidMsxml2DomDocument, createDocument);
+[[maybe_unused]] const bool kRegistered = win32::registerComClass(CLSID_DOMDocument, createDocument<false>) &&
+                                          win32::registerComClass(kClsidMsxml2DomDocument, createDocument<false>) &&
+                                          win32::registerComClass(CLSID_DOMDocument30, createDocument<false>) &&
+                                          win32::registerComClass(CLSID_DOMDocument60, createDocument<true>);
 
 }  // namespace

@@ -18,9 +18,7 @@ namespace {
 
 sim::WlanService *service() { return machine().wlan.get(); }
 
-// WLAN_REASON_CODE_INVALID_PROFILE_SCHEMA and WLAN_WRITE_ACCESS, which the
-// library never reads.
-constexpr DWORD kReasonInvalidProfileSchema = 0x80005;
+// WLAN_WRITE_ACCESS, which the library never reads.
 constexpr DWORD kWriteAccess = 0x00070023;
 
 DWORD done(sim::WlanService &s, const char *function, DWORD result, const GUID *guid) {
@@ -76,11 +74,13 @@ DWORD WINAPI WlanSetProfile(HANDLE client, const GUID *guid, DWORD flags, LPCWST
     (void)security;
     *reasonCode = 0;
     std::u16string document(xml);
-    std::u16string name;
-    if (!sim::WlanProfiles::nameOf(document, name)) {
-        *reasonCode = kReasonInvalidProfileSchema;
-        return done(*s, fn, ERROR_BAD_PROFILE, guid);
+    // The service stores only what passes its check of the document.
+    sim::WlanProfileCheck checked = sim::WlanProfiles::check(document);
+    if (checked.error != ERROR_SUCCESS) {
+        *reasonCode = checked.reason;
+        return done(*s, fn, checked.error, guid);
     }
+    const std::u16string &name = checked.name;
     if (sim::WlanProfile *existing = s->profiles.find(*guid, name)) {
         if (!overwrite) return done(*s, fn, ERROR_ALREADY_EXISTS, guid);
         // A replaced profile starts afresh: its custom and EAP user data go.
