@@ -1,12 +1,14 @@
 // Load: the OS code first (no settings exist yet, so nothing is logged),
 // then the settings, then the registry client built from them. Unload
-// deletes the settings and the registry client in that order and leaves the
-// access-point object, Tirsel.dll and the HWID table to KOVA_DeInitial.
+// wipes the kept pre-shared key, deletes the settings and the registry
+// client in that order and leaves the access-point object, Tirsel.dll and
+// the HWID table to KOVA_DeInitial.
 #include "korvane_app.h"
 
 #include <new>
 
 #include "api/gvar.h"
+#include "platform/psk_cache.h"
 #include "platform/registry_client.h"
 #include "platform/settings.h"
 #include "platform/system_info.h"
@@ -26,6 +28,7 @@ CKorvaneApp::CKorvaneApp() : CWinApp(nullptr) {
 }
 
 CKorvaneApp::~CKorvaneApp() {
+    ClearPskCache();
     delete gVar.pSettings;
     gVar.pSettings = nullptr;
     delete gVar.pRegistryClient;

@@ -11,13 +11,16 @@ namespace {
 int debugMode() { return gVar.pSettings ? gVar.pSettings->GetDebugMode() : 0; }
 }  // namespace
 
+// Both return before formatting when the line would not be written: with
+// the log off a call costs one settings read.
 void DebugPrint(LPCSTR format, ...) {
+    if (debugMode() == 0) return;
     char line[1024];
     va_list args;
     va_start(args, format);
     wvsprintfA(line, format, args);
     va_end(args);
-    if (debugMode() != 0) OutputDebugStringA(line);
+    OutputDebugStringA(line);
 }
 
 void DebugPrintLevel(int level, LPCSTR format, ...) {

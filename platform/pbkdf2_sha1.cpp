@@ -3,8 +3,9 @@
 //
 // From U2 on, every HMAC input is one 20-byte digest, so the inner and the
 // outer hash are each exactly one SHA-1 block after the precomputed pad
-// state: the loop runs the compression function twice per iteration on a
-// block whose padding never changes.
+// state: the SHA-1 engine's chain function runs the compression function
+// twice per iteration on a block whose padding never changes, for the
+// mapping's two blocks side by side.
 #include "platform/pbkdf2_sha1.h"
 
 #include <cstring>
@@ -29,52 +30,35 @@ void LoadDigest(DWORD state[5], const BYTE *p) {
         state[i] = (DWORD(p[4 * i]) << 24) | (DWORD(p[4 * i + 1]) << 16) | (DWORD(p[4 * i + 2]) << 8) | p[4 * i + 3];
 }
 
-// A 20-byte message after one pad block: 0x80, zeros, then the bit length
-// of pad block plus message, (64 + 20) * 8 = 672.
-void PrepareDigestBlock(BYTE block[64]) {
-    std::memset(block, 0, kSha1BlockSize);
-    block[kSha1DigestSize] = 0x80;
-    block[62] = 0x02;
-    block[63] = 0xA0;
+// U1 = HMAC(P, S || INT(i)) as five chaining words, the general way.
+void FirstU(const HmacSha1Key *key, const BYTE *salt, DWORD saltLength, DWORD blockIndex, DWORD u1[5]) {
+    BYTE digest[kSha1DigestSize];
+    Sha1Context ctx;
+    Sha1Init(&ctx);
+    std::memcpy(ctx.state, key->inner, sizeof(ctx.state));
+    ctx.bitCount = ULONGLONG(kSha1BlockSize) * 8;
+    const BYTE index[4] = {BYTE(blockIndex >> 24), BYTE(blockIndex >> 16), BYTE(blockIndex >> 8), BYTE(blockIndex)};
+    Sha1Update(&ctx, salt, saltLength);
+    Sha1Update(&ctx, index, sizeof(index));
+    Sha1Final(digest, &ctx);
+    std::memcpy(ctx.state, key->outer, sizeof(ctx.state));
+    ctx.bitCount = ULONGLONG(kSha1BlockSize) * 8;
+    Sha1Update(&ctx, digest, kSha1DigestSize);
+    Sha1Final(digest, &ctx);
+    LoadDigest(u1, digest);
+    WipeSecret(&ctx, sizeof(ctx));
+    WipeSecret(digest, sizeof(digest));
 }
 
-void DeriveBlock(const HmacSha1Key *key, const BYTE *salt, DWORD saltLength, DWORD iterations, DWORD blockIndex,
-                 BYTE out[20]) {
-    // U1 over salt || INT(i) goes the general way.
-    BYTE block[kSha1BlockSize];
-    PrepareDigestBlock(block);
-    {
-        Sha1Context ctx;
-        Sha1Init(&ctx);
-        std::memcpy(ctx.state, key->inner, sizeof(ctx.state));
-        ctx.bitCount = ULONGLONG(kSha1BlockSize) * 8;
-        const BYTE index[4] = {BYTE(blockIndex >> 24), BYTE(blockIndex >> 16), BYTE(blockIndex >> 8), BYTE(blockIndex)};
-        Sha1Update(&ctx, salt, saltLength);
-        Sha1Update(&ctx, index, sizeof(index));
-        Sha1Final(block, &ctx);
-        std::memcpy(ctx.state, key->outer, sizeof(ctx.state));
-        ctx.bitCount = ULONGLONG(kSha1BlockSize) * 8;
-        Sha1Update(&ctx, block, kSha1DigestSize);
-        Sha1Final(block, &ctx);
-        WipeSecret(&ctx, sizeof(ctx));
-    }
-    DWORD t[5], s[5];
-    LoadDigest(t, block);
-
-    Sha1BlocksFn compress = Sha1CurrentBlocks();
-    for (DWORD j = 1; j < iterations; ++j) {
-        std::memcpy(s, key->inner, sizeof(s));
-        compress(s, block, 1);
-        StoreDigest(block, s);
-        std::memcpy(s, key->outer, sizeof(s));
-        compress(s, block, 1);
-        StoreDigest(block, s);
-        for (int i = 0; i < 5; ++i) t[i] ^= s[i];
-    }
-    StoreDigest(out, t);
-    WipeSecret(block, sizeof(block));
-    WipeSecret(t, sizeof(t));
-    WipeSecret(s, sizeof(s));
+// Blocks firstIndex, firstIndex + 1, ... of PBKDF2 into out, 20 bytes
+// each, at most kSha1MaxChains of them, computed side by side.
+void DeriveBlocks(const HmacSha1Key *key, const BYTE *salt, DWORD saltLength, DWORD iterations, DWORD firstIndex,
+                  DWORD count, BYTE *out) {
+    DWORD chains[kSha1MaxChains][5];
+    for (DWORD k = 0; k < count; ++k) FirstU(key, salt, saltLength, firstIndex + k, chains[k]);
+    Sha1CurrentHmacChains()(key->inner, key->outer, chains, count, iterations);
+    for (DWORD k = 0; k < count; ++k) StoreDigest(out + kSha1DigestSize * k, chains[k]);
+    WipeSecret(chains, sizeof(chains));
 }
 
 }  // namespace
@@ -87,7 +71,7 @@ LONG Pbkdf2Sha1Block(const BYTE *password, DWORD passwordLength, const BYTE *sal
     }
     HmacSha1Key key;
     HmacSha1KeyInit(&key, password, passwordLength);
-    DeriveBlock(&key, salt, saltLength, iterations, blockIndex, out);
+    DeriveBlocks(&key, salt, saltLength, iterations, blockIndex, 1, out);
     WipeSecret(&key, sizeof(key));
     return 1;
 }
@@ -121,8 +105,7 @@ LONG PassphraseToPsk(LPCSTR passphrase, const BYTE *ssid, DWORD ssidLength, BYTE
     }
     HmacSha1Key key;
     HmacSha1KeyInit(&key, reinterpret_cast<const BYTE *>(passphrase), length);
-    DeriveBlock(&key, ssid, ssidLength, kPskIterations, 1, out);
-    DeriveBlock(&key, ssid, ssidLength, kPskIterations, 2, out + kSha1DigestSize);
+    DeriveBlocks(&key, ssid, ssidLength, kPskIterations, 1, 2, out);
     WipeSecret(&key, sizeof(key));
     return 1;
 }

@@ -31,13 +31,14 @@ std::atomic<Sha1BlocksFn> &EngineSlot() {
 
 }  // namespace
 
-// The message schedule lives in a 16-word ring (W[t] = W[t mod 16]), the
-// five working variables rotate by renaming in the round macros.
-void Sha1BlocksPortable(DWORD state[5], const BYTE *blocks, DWORD count) {
-    for (; count; --count, blocks += kSha1BlockSize) {
-        DWORD w[16];
-        for (int i = 0; i < 16; ++i) w[i] = LoadBigEndian(blocks + 4 * i);
-        DWORD a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+namespace {
+
+// One compression of the message words in w. The message schedule lives in
+// w as a 16-word ring (W[t] = W[t mod 16]), so w is overwritten; the caller
+// wipes it when it is done with all its blocks. The five working variables
+// rotate by renaming in the round macros.
+inline void CompressWords(DWORD state[5], DWORD w[16]) {
+    DWORD a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
 
 #define KV_SHA1_W(t) (w[(t) & 15] = Rol(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^ w[((t) + 2) & 15] ^ w[(t) & 15], 1))
 #define KV_SHA1_ROUND(a, b, c, d, e, f, k, wt) \
@@ -56,17 +57,17 @@ void Sha1BlocksPortable(DWORD state[5], const BYTE *blocks, DWORD count) {
     KV_SHA1_ROUND(b, c, d, e, a, F(c, d, e), K, W(t + 4))
 #define KV_SHA1_W0(t) w[t]
 
-        KV_SHA1_FIVE(0, KV_SHA1_CH, 0x5A827999u, KV_SHA1_W0);
-        KV_SHA1_FIVE(5, KV_SHA1_CH, 0x5A827999u, KV_SHA1_W0);
-        KV_SHA1_FIVE(10, KV_SHA1_CH, 0x5A827999u, KV_SHA1_W0);
-        KV_SHA1_ROUND(a, b, c, d, e, KV_SHA1_CH(b, c, d), 0x5A827999u, w[15]);
-        KV_SHA1_ROUND(e, a, b, c, d, KV_SHA1_CH(a, b, c), 0x5A827999u, KV_SHA1_W(16));
-        KV_SHA1_ROUND(d, e, a, b, c, KV_SHA1_CH(e, a, b), 0x5A827999u, KV_SHA1_W(17));
-        KV_SHA1_ROUND(c, d, e, a, b, KV_SHA1_CH(d, e, a), 0x5A827999u, KV_SHA1_W(18));
-        KV_SHA1_ROUND(b, c, d, e, a, KV_SHA1_CH(c, d, e), 0x5A827999u, KV_SHA1_W(19));
-        for (int t = 20; t < 40; t += 5) { KV_SHA1_FIVE(t, KV_SHA1_PARITY, 0x6ED9EBA1u, KV_SHA1_W); }
-        for (int t = 40; t < 60; t += 5) { KV_SHA1_FIVE(t, KV_SHA1_MAJ, 0x8F1BBCDCu, KV_SHA1_W); }
-        for (int t = 60; t < 80; t += 5) { KV_SHA1_FIVE(t, KV_SHA1_PARITY, 0xCA62C1D6u, KV_SHA1_W); }
+    KV_SHA1_FIVE(0, KV_SHA1_CH, 0x5A827999u, KV_SHA1_W0);
+    KV_SHA1_FIVE(5, KV_SHA1_CH, 0x5A827999u, KV_SHA1_W0);
+    KV_SHA1_FIVE(10, KV_SHA1_CH, 0x5A827999u, KV_SHA1_W0);
+    KV_SHA1_ROUND(a, b, c, d, e, KV_SHA1_CH(b, c, d), 0x5A827999u, w[15]);
+    KV_SHA1_ROUND(e, a, b, c, d, KV_SHA1_CH(a, b, c), 0x5A827999u, KV_SHA1_W(16));
+    KV_SHA1_ROUND(d, e, a, b, c, KV_SHA1_CH(e, a, b), 0x5A827999u, KV_SHA1_W(17));
+    KV_SHA1_ROUND(c, d, e, a, b, KV_SHA1_CH(d, e, a), 0x5A827999u, KV_SHA1_W(18));
+    KV_SHA1_ROUND(b, c, d, e, a, KV_SHA1_CH(c, d, e), 0x5A827999u, KV_SHA1_W(19));
+    for (int t = 20; t < 40; t += 5) { KV_SHA1_FIVE(t, KV_SHA1_PARITY, 0x6ED9EBA1u, KV_SHA1_W); }
+    for (int t = 40; t < 60; t += 5) { KV_SHA1_FIVE(t, KV_SHA1_MAJ, 0x8F1BBCDCu, KV_SHA1_W); }
+    for (int t = 60; t < 80; t += 5) { KV_SHA1_FIVE(t, KV_SHA1_PARITY, 0xCA62C1D6u, KV_SHA1_W); }
 
 #undef KV_SHA1_W0
 #undef KV_SHA1_FIVE
@@ -76,13 +77,55 @@ void Sha1BlocksPortable(DWORD state[5], const BYTE *blocks, DWORD count) {
 #undef KV_SHA1_ROUND
 #undef KV_SHA1_W
 
-        state[0] += a;
-        state[1] += b;
-        state[2] += c;
-        state[3] += d;
-        state[4] += e;
-        WipeSecret(w, sizeof(w));
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+}
+
+// The 16 message words of a block holding a 20-byte digest after one pad
+// block: the digest, 0x80, zeros, and the bit length (64 + 20) * 8 = 672.
+inline void DigestBlockWords(DWORD w[16], const DWORD digest[5]) {
+    for (int i = 0; i < 5; ++i) w[i] = digest[i];
+    w[5] = 0x80000000u;
+    for (int i = 6; i < 15; ++i) w[i] = 0;
+    w[15] = 672;
+}
+
+}  // namespace
+
+void Sha1BlocksPortable(DWORD state[5], const BYTE *blocks, DWORD count) {
+    DWORD w[16];
+    for (; count; --count, blocks += kSha1BlockSize) {
+        for (int i = 0; i < 16; ++i) w[i] = LoadBigEndian(blocks + 4 * i);
+        CompressWords(state, w);
     }
+    WipeSecret(w, sizeof(w));
+}
+
+void Sha1HmacChainsPortable(const DWORD inner[5], const DWORD outer[5], DWORD (*chains)[5], DWORD chainCount,
+                            DWORD iterations) {
+    // All work state of the whole run lives here and is wiped once at its end.
+    struct {
+        DWORD w[16];
+        DWORD u[5];
+        DWORD s[5];
+    } work;
+    for (DWORD k = 0; k < chainCount; ++k) {
+        DWORD *t = chains[k];
+        std::memcpy(work.u, t, sizeof(work.u));
+        for (DWORD j = 1; j < iterations; ++j) {
+            DigestBlockWords(work.w, work.u);
+            std::memcpy(work.s, inner, sizeof(work.s));
+            CompressWords(work.s, work.w);
+            DigestBlockWords(work.w, work.s);
+            std::memcpy(work.u, outer, sizeof(work.u));
+            CompressWords(work.u, work.w);
+            for (int i = 0; i < 5; ++i) t[i] ^= work.u[i];
+        }
+    }
+    WipeSecret(&work, sizeof(work));
 }
 
 bool Sha1EngineAvailable(Sha1Engine engine) {
@@ -104,6 +147,10 @@ bool Sha1UseEngine(Sha1Engine engine) {
 }
 
 Sha1BlocksFn Sha1CurrentBlocks() { return EngineSlot().load(std::memory_order_relaxed); }
+
+Sha1HmacChainsFn Sha1CurrentHmacChains() {
+    return Sha1CurrentBlocks() == Sha1BlocksShaNi ? Sha1HmacChainsShaNi : Sha1HmacChainsPortable;
+}
 
 void Sha1Init(Sha1Context *ctx) {
     ctx->state[0] = 0x67452301u;

@@ -38,7 +38,22 @@ bool Sha1UseEngine(Sha1Engine engine);
 // The current engine's compression function, for loops that call it often.
 Sha1BlocksFn Sha1CurrentBlocks();
 
+// The iterations of PBKDF2-HMAC-SHA1 after its first: with the chaining
+// values after an HMAC key's inner and outer pad block, each chain k turns
+// U = chains[k] (U1 on entry) into HMAC(U) = SHA-1 of one digest block after
+// each pad, iterations - 1 times, and leaves U1 xor ... xor Uc in chains[k].
+// Up to kSha1MaxChains chains run side by side.
+constexpr DWORD kSha1MaxChains = 2;
+typedef void (*Sha1HmacChainsFn)(const DWORD inner[5], const DWORD outer[5], DWORD (*chains)[5], DWORD chainCount,
+                                 DWORD iterations);
+// The current engine's chain function.
+Sha1HmacChainsFn Sha1CurrentHmacChains();
+
 // The engines themselves (sha1.cpp, sha1_shani.cpp).
 void Sha1BlocksPortable(DWORD state[5], const BYTE *blocks, DWORD count);
 void Sha1BlocksShaNi(DWORD state[5], const BYTE *blocks, DWORD count);
+void Sha1HmacChainsPortable(const DWORD inner[5], const DWORD outer[5], DWORD (*chains)[5], DWORD chainCount,
+                            DWORD iterations);
+void Sha1HmacChainsShaNi(const DWORD inner[5], const DWORD outer[5], DWORD (*chains)[5], DWORD chainCount,
+                         DWORD iterations);
 bool Sha1ProcessorHasShaNi();

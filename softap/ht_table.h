@@ -1,13 +1,11 @@
 // The 802.11n (HT) rate table. The driver reports an HT transmit rate as a
 // code that carries the MCS index, the channel width and the guard
-// interval; the table turns that triple into Mbit/s. A status query builds a
-// table on its stack for each conversion, looks one triple up and drops it,
-// so the table holds nothing but its rows and never changes once built.
+// interval; the table turns that triple into Mbit/s. The rows are constant
+// data shared by every table object, so a table costs nothing to make and
+// may be looked up from any thread: a status query makes one on its stack
+// for each conversion.
 #pragma once
 #include <windows.h>
-
-#include <map>
-#include <string>
 
 class CHTTable {
 public:
@@ -24,15 +22,4 @@ public:
     // The rate and the number of index row 0 to 14; 0 for any other index
     // (outputs unchanged).
     LONG GetIndexDataRate(LONG index, double *rate, LONG *number) const;
-
-    void InitTable();
-
-private:
-    void InitIndexTable();
-    void InitRateTable();
-
-    // "width,guard,mcs" (for example "40,400,15") to Mbit/s.
-    std::map<std::string, double> m_RateMap;
-    // index to "rate,number" (for example "54.0,20").
-    std::map<LONG, std::string> m_IndexMap;
 };

@@ -14,6 +14,7 @@
 #include "platform/conversions.h"
 #include "platform/debug_log.h"
 #include "platform/pbkdf2_sha1.h"
+#include "platform/psk_cache.h"
 #include "platform/registry_utils.h"
 
 namespace {
@@ -136,7 +137,7 @@ bool MakePsk(const dataDlgAuthSecu &security, const BYTE *ssid, DWORD ssidLength
     FieldText<sizeof(security.chPSKKey)> passphrase(security.chPSKKey, static_cast<DWORD>(length));
     static const BYTE kNoSsid[1] = {};
     BYTE blocks[kPskOutputSize] = {};
-    bool made = PassphraseToPsk(passphrase.c_str(), ssid ? ssid : kNoSsid, ssidLength, blocks) == 1;
+    bool made = CachedPassphraseToPsk(passphrase.c_str(), ssid ? ssid : kNoSsid, ssidLength, blocks) == 1;
     if (made) std::memcpy(out, blocks, kPskKeySize);
     SecureZeroMemory(blocks, sizeof(blocks));
     if (!made)

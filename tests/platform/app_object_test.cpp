@@ -6,6 +6,7 @@
 #include "api/gvar.h"
 #include "api/korvane_app.h"
 #include "korvane_library.h"
+#include "platform/psk_cache.h"
 #include "platform/registry_client.h"
 #include "platform/settings.h"
 
@@ -82,6 +83,16 @@ TEST_F(AppObjectTest, UnloadTouchesNothingElse) {
     EXPECT_EQ(gVar.pHwidTable, &table);
     EXPECT_TRUE(gVar.bHwidTableLoaded);
     EXPECT_EQ(gVar.nEnableDhcpServer.load(), 2);
+}
+
+TEST_F(AppObjectTest, UnloadWipesTheKeptPreSharedKey) {
+    auto *app = new CKorvaneApp();
+    const BYTE ssid[] = {'n', 'e', 't'};
+    BYTE psk[40];
+    ASSERT_EQ(CachedPassphraseToPsk("passphrase", ssid, sizeof(ssid), psk), 1);
+    ASSERT_TRUE(PskCacheHoldsEntry());
+    delete app;
+    EXPECT_FALSE(PskCacheHoldsEntry());
 }
 
 }  // namespace

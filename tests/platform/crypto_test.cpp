@@ -6,10 +6,12 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/hmac_sha1.h"
 #include "platform/pbkdf2_sha1.h"
+#include "platform/psk_cache.h"
 #include "platform/sha1.h"
 
 namespace {
@@ -250,6 +252,91 @@ TEST(PassphraseToPsk, LengthLimitsAndBadArguments) {
     EXPECT_EQ(PassphraseToPsk("passphrase", nullptr, 3, out), 0);
     EXPECT_EQ(PassphraseToPsk("passphrase", ssid, 3, nullptr), 0);
     EXPECT_EQ(Pbkdf2Block("passphrase", ssid, 3, 0, 1, out), 0) << "zero iterations";
+}
+
+// The key kept for a repeated apply: every step of the sequence must give
+// what a fresh mapping gives, so a changed passphrase or SSID (a prefix, an
+// extra byte, a zero byte, the two swapped) is never served the kept key.
+std::string FreshPsk(const std::string &passphrase, const std::string &ssid) {
+    BYTE out[kPskOutputSize];
+    EXPECT_EQ(PassphraseToPsk(passphrase.c_str(), reinterpret_cast<const BYTE *>(ssid.data()),
+                              static_cast<DWORD>(ssid.size()), out),
+              1);
+    return Hex(out, sizeof(out));
+}
+
+std::string CachedPsk(const std::string &passphrase, const std::string &ssid) {
+    BYTE out[kPskOutputSize + 1];
+    std::memset(out, 0xEE, sizeof(out));
+    EXPECT_EQ(CachedPassphraseToPsk(passphrase.c_str(), reinterpret_cast<const BYTE *>(ssid.data()),
+                                    static_cast<DWORD>(ssid.size()), out),
+              1);
+    EXPECT_EQ(out[kPskOutputSize], 0xEE) << "written past the 40 bytes";
+    return Hex(out, kPskOutputSize);
+}
+
+TEST(PskCache, ChangedPassphraseOrSsidIsNeverServedTheKeptKey) {
+    const struct {
+        const char *name;
+        std::string passphrase, ssid;
+    } steps[] = {
+        {"first", "password", "IEEE"},
+        {"repeated", "password", "IEEE"},
+        {"passphrase changed", "passwore", "IEEE"},
+        {"passphrase one longer", "passwore1", "IEEE"},
+        {"passphrase a prefix", "passwor", "IEEE"},
+        {"SSID changed", "passwor", "IEEF"},
+        {"SSID with a trailing zero byte", "passwor", std::string("IEEF\0", 5)},
+        {"SSID empty", "passwor", ""},
+        {"passphrase and SSID swapped", "IEEE", "password"},
+        {"back to the first", "password", "IEEE"},
+        {"repeated again", "password", "IEEE"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(CachedPsk(step.passphrase, step.ssid), FreshPsk(step.passphrase, step.ssid));
+    }
+    EXPECT_TRUE(PskCacheHoldsEntry());
+    ClearPskCache();
+    EXPECT_FALSE(PskCacheHoldsEntry());
+    EXPECT_EQ(CachedPsk("password", "IEEE"), FreshPsk("password", "IEEE"));
+    ClearPskCache();
+}
+
+TEST(PskCache, RefusedMappingsAreRefusedAndNotKept) {
+    ClearPskCache();
+    const BYTE ssid[33] = {'n', 'e', 't'};
+    BYTE out[kPskOutputSize];
+    std::memset(out, 0xEE, sizeof(out));
+    EXPECT_EQ(CachedPassphraseToPsk(std::string(64, 'p').c_str(), ssid, 3, out), 0);
+    EXPECT_EQ(CachedPassphraseToPsk("passphrase", ssid, 33, out), 0);
+    EXPECT_EQ(CachedPassphraseToPsk(nullptr, ssid, 3, out), 0);
+    EXPECT_EQ(CachedPassphraseToPsk("passphrase", nullptr, 3, out), 0);
+    EXPECT_EQ(CachedPassphraseToPsk("passphrase", ssid, 3, nullptr), 0);
+    EXPECT_EQ(out[0], 0xEE);
+    EXPECT_FALSE(PskCacheHoldsEntry());
+}
+
+TEST(PskCache, ThreadsMappingDifferentPairsEachGetTheirOwnKey) {
+    ClearPskCache();
+    const std::string pairs[3][2] = {{"alpha passphrase", "NetA"}, {"beta passphrase", "NetB"}, {"alpha passphrase", "NetB"}};
+    std::string expected[3];
+    for (int i = 0; i < 3; ++i) expected[i] = FreshPsk(pairs[i][0], pairs[i][1]);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(3, 0);
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 4; ++round) {
+                const int i = (t + round) % 3;
+                BYTE out[kPskOutputSize];
+                CachedPassphraseToPsk(pairs[i][0].c_str(), reinterpret_cast<const BYTE *>(pairs[i][1].data()),
+                                      static_cast<DWORD>(pairs[i][1].size()), out);
+                if (Hex(out, sizeof(out)) != expected[i]) ++wrong[t];
+            }
+        });
+    for (auto &thread : threads) thread.join();
+    for (int t = 0; t < 3; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    ClearPskCache();
 }
 
 }  // namespace
