@@ -336,14 +336,18 @@ LONG DisableDhcpServer() {
     LONG result;
     if (rc == REGUTIL_OK && IsBracedGuid(recorded)) {
         DebugPrintLevel(DEBUG_LEVEL_TRACE, "[Korvane] DisableDhcpServer ---> SetNetConfigSrv(%s)\n", recorded);
-        if (RestoreDhcp(recorded) == 1) {
-            WriteDHCPNetCfgInstanceIDToReg("");
-            result = DHCP_OK;
-        } else {
+        if (RestoreDhcp(recorded) != 1) {
             // The adapter may still carry the static address: keep the
             // record so that the next disable restores it.
             DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] DisableDhcpServer: %s not restored, record kept\n", recorded);
             result = DHCP_FAILED;
+        } else if (WriteDHCPNetCfgInstanceIDToReg("") != 1) {
+            // Restored, but a record left behind would make a later disable
+            // restore the adapter again: the caller is to disable once more.
+            DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] DisableDhcpServer: %s restored, record not cleared\n", recorded);
+            result = DHCP_FAILED;
+        } else {
+            result = DHCP_OK;
         }
     } else {
         if (rc == REGUTIL_OK && recorded[0])

@@ -6,6 +6,7 @@
 // failed copy leaves it where it was.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "api/gvar.h"
 #include "platform/conversions.h"
@@ -140,6 +141,37 @@ bool HasBw40Partner(const BYTE *list, LONG count, LONG c) {
 // service may take over, and a copy into that is refused. A destination
 // made here and left empty by a failed copy is removed again. The
 // CopyRegKey result (0 when moved).
+// True when the key at copyPath holds every value and subkey of the key at
+// sourcePath (both under HKEY_LOCAL_MACHINE). A copy made through the
+// registry service reports nothing back, so it is read before the original
+// may go.
+bool HoldsCopyOf(const std::string &copyPath, const std::string &sourcePath) {
+    HKEY source = nullptr, copy = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, sourcePath.c_str(), 0, KEY_READ, &source) != ERROR_SUCCESS) return false;
+    bool same = RegOpenKeyExA(HKEY_LOCAL_MACHINE, copyPath.c_str(), 0, KEY_READ, &copy) == ERROR_SUCCESS;
+    std::vector<BYTE> data(4096), copied(4096);
+    char valueName[260];
+    for (DWORD i = 0; same; ++i) {
+        DWORD nameSize = sizeof(valueName), type = 0, size = static_cast<DWORD>(data.size());
+        LONG rc = RegEnumValueA(source, i, valueName, &nameSize, nullptr, &type, data.data(), &size);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        DWORD copiedType = 0, copiedSize = static_cast<DWORD>(copied.size());
+        same = rc == ERROR_SUCCESS &&
+               RegQueryValueExA(copy, valueName, nullptr, &copiedType, copied.data(), &copiedSize) == ERROR_SUCCESS &&
+               copiedType == type && copiedSize == size && std::memcmp(copied.data(), data.data(), size) == 0;
+    }
+    char subKey[260];
+    for (DWORD i = 0; same; ++i) {
+        DWORD size = sizeof(subKey);
+        LONG rc = RegEnumKeyExA(source, i, subKey, &size, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        same = rc == ERROR_SUCCESS && HoldsCopyOf(copyPath + "\\" + subKey, sourcePath + "\\" + subKey);
+    }
+    if (copy) RegCloseKey(copy);
+    RegCloseKey(source);
+    return same;
+}
+
 LONG MoveKey(const std::string &sourceParent, LPCSTR name, const std::string &destination, LONG *deleted) {
     *deleted = REGUTIL_READ_FAILED;
     CRegistryClient *client = gVar.pRegistryClient;
@@ -152,6 +184,10 @@ LONG MoveKey(const std::string &sourceParent, LPCSTR name, const std::string &de
         if (made) RegCloseKey(made);
     }
     LONG copy = CopyRegKey(sourceParent.c_str(), destination.c_str(), name);
+    if (copy == ERROR_SUCCESS && !HoldsCopyOf(destination, sourceParent + "\\" + name)) {
+        DebugPrint("[Korvane] %s\\%s was not copied whole: it stays where it is\n", sourceParent.c_str(), name);
+        copy = ERROR_CANTWRITE;
+    }
     if (copy == ERROR_SUCCESS) {
         *deleted = DeleteRegKey(sourceParent.c_str(), name);
     } else if (madeHere) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ap_fixture.h"
+#include "api/exports_ap.h"
 #include "driver/replacement_driver.h"
 #include "korvane_library.h"
 #include "machine.h"
@@ -58,6 +59,26 @@ public:
         }
         writeSettings(machine, settings);
         sim::installTirsel(machine);
+        // The station settings the driver's installation wrote, and the
+        // defaults file the utility ships beside itself.
+        const std::string key = adapter.classKey();
+        for (auto [name, text] : {std::pair{"WirelessMode", "9"}, {"AllowBW40Capability", "1"}, {"CountryRegion", "0"},
+                                  {"CountryRegionABand", "7"}, {"OpMode", "0"}, {"Channel", "6"}, {"SSID", "Home"}})
+            machine.registry.setString(key, name, text, false);
+        machine.registry.setDword(key, "CountryWirelessMode", 0x00001110);
+        machine.registry.setDword(key, "TransmitSetting", 0x00000805);
+        machine.registry.setString(key + "\\NDI\\params\\Radio", "ParamDesc", "Radio", false);
+        machine.registry.setString(key + "\\NDI\\params\\Radio\\enum", "0", "Off", false);
+        auto section = [](const char *name, const char *value, const char *type = "REG_SZ") {
+            return std::string("[") + name + "]\r\nRegName=" + name + "\r\nRegType=" + type + "\r\nRegValue=" + value +
+                   "\r\n";
+        };
+        machine.files.write(machine.programDirectory() + "APDefault.ini",
+                            section("SSID", "SoftAP") + section("Channel", "6") + section("AllowBW40Capability", "1") +
+                                section("WEPKey1Type", "1") + section("WEPKey1", "abcde") +
+                                section("AccessControlList", "a|b", "REG_MULTI_SZ") + section("BeaconPeriod", "100") +
+                                section("AuthenType", "7") + section("Encryption", "6") + section("AuthMode", "7") +
+                                section("CipherMode", "4") + section("WPAPSK", "password"));
     }
 
     // The record of the maker's adapter as adapter discovery fills it.
