@@ -32,9 +32,11 @@ inline const char *nameOf(Generation g) { return g == Generation::Xp ? "XP" : "W
 #define KV_EXPORT(lib, name) (*(lib).fn<decltype(name)>(#name))
 
 struct RigOptions {
-    // The maker's registry service is installed, and the library may use it
-    // (on XP that takes a standard user whose settings allow it).
+    // The maker's registry service is installed.
     bool registryService = false;
+    // The user is a standard user whose settings let the library's writes
+    // go through the registry service (otherwise an administrator).
+    bool standardUser = false;
 };
 
 class Rig {
@@ -50,12 +52,10 @@ public:
                                 "[QN1300]\r\nDeviceID_1=PCI\\VEN_1814&DEV_0781\r\n");
             sim::installWlanService(machine);
         }
-        if (options.registryService) {
-            machine.registryService.install(machine);
-            if (g == Generation::Xp) {
-                machine.setStandardUser();
-                settings += "AllowStandardUserSetAdvance=1\r\nAllowStandardUserSetProfile=1\r\n";
-            }
+        if (options.registryService) machine.registryService.install(machine);
+        if (options.standardUser) {
+            machine.setStandardUser();
+            settings += "AllowStandardUserSetAdvance=1\r\nAllowStandardUserSetProfile=1\r\n";
         }
         writeSettings(machine, settings);
         sim::installTirsel(machine);

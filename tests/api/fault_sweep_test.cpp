@@ -184,12 +184,19 @@ Snapshot withoutIncidental(Snapshot s) {
 struct Config {
     const Flow *flow;
     Generation generation;
-    bool registryService;
+    RigOptions options;
 };
+
+// The users and services a flow runs with: an administrator without the
+// registry service and with it, and a standard user whose writes the
+// service takes.
+const RigOptions kSetups[] = {{false, false}, {true, false}, {true, true}};
 
 std::string configName(const Config &c) {
     return std::string(c.flow->name) + " on " + kvtest::nameOf(c.generation) +
-           (c.registryService ? " with the registry service" : " without the registry service");
+           (!c.options.registryService ? ", an administrator without the registry service"
+            : c.options.standardUser   ? ", a standard user through the registry service"
+                                       : ", an administrator with the registry service");
 }
 
 // What a run without faults does: how many requests and writes the flow
@@ -203,7 +210,7 @@ struct Reference {
 
 Reference reference(const Config &c) {
     auto outcome = kvtest::runInChild([&]() -> std::string {
-        Rig r(c.generation, RigOptions{c.registryService});
+        Rig r(c.generation, c.options);
         if (std::string fault = c.flow->setUp(r); !fault.empty()) return "set-up: " + fault;
         r.driver.clearRequests();
         unsigned writesBefore = r.machine.registry.writesBegun();
@@ -235,7 +242,7 @@ enum class FaultKind { DriverRequest, RegistryWrite };
 // One run with the n-th request or write failing; "ok <fired>" when every
 // check held, where fired is 1 when the fault was met.
 std::string faultedRun(const Config &c, const Reference &ref, FaultKind kind, unsigned n) {
-    Rig r(c.generation, RigOptions{c.registryService});
+    Rig r(c.generation, c.options);
     if (std::string fault = c.flow->setUp(r); !fault.empty()) return "set-up: " + fault;
     Snapshot before = withoutIncidental(snapshot(r.machine));
     r.driver.clearRequests();
@@ -306,23 +313,27 @@ Figures sweep(const Config &c) {
 // The sweeps that still find faults being mended elsewhere run with the same
 // checks in a test of their own, off until then: a failed preparation of
 // "ApDefault" that later calls take as done, an enable that reports success
-// without its record, and on XP a disable whose clearing of the record
-// through the registry service fails unseen (the service reports nothing).
-bool awaitingMend(const Flow &f, Generation g) {
+// without its record, and a disable whose clearing of the record through the
+// registry service fails unseen (the service's protocol reports nothing).
+bool awaitingMend(const Flow &f, const RigOptions &setup) {
     std::string name = f.name;
     return name == "KOVA_InitAPSettings" || name == "KOVA_EnableDhcpServer" ||
-           (name == "KOVA_DisableDhcpServer" && g == Generation::Xp);
+           (name == "KOVA_DisableDhcpServer" && setup.standardUser);
 }
 
 struct SweepCase {
     const Flow *flow;
     Generation generation;
+    bool awaiting;
 };
+
+void PrintTo(const SweepCase &c, std::ostream *os) { *os << c.flow->name << " on " << kvtest::nameOf(c.generation); }
 
 void sweepCase(const SweepCase &c) {
     Figures total;
-    for (bool service : {false, true}) {
-        Figures f = sweep({c.flow, c.generation, service});
+    for (const RigOptions &setup : kSetups) {
+        if (awaitingMend(*c.flow, setup) != c.awaiting) continue;
+        Figures f = sweep({c.flow, c.generation, setup});
         total.runs += f.runs;
         total.injected += f.injected;
         total.failedRuns += f.failedRuns;
@@ -337,9 +348,12 @@ TEST_P(FaultSweep, EveryRequestAndWriteFailingInTurn) { sweepCase(GetParam()); }
 
 std::vector<SweepCase> casesOf(bool awaiting) {
     std::vector<SweepCase> out;
-    for (const Flow &f : kFlows)
-        for (Generation g : {Generation::Xp, Generation::Seven})
-            if (awaitingMend(f, g) == awaiting) out.push_back({&f, g});
+    for (const Flow &f : kFlows) {
+        bool any = false;
+        for (const RigOptions &setup : kSetups) any = any || awaitingMend(f, setup) == awaiting;
+        if (any)
+            for (Generation g : {Generation::Xp, Generation::Seven}) out.push_back({&f, g, awaiting});
+    }
     return out;
 }
 
