@@ -205,46 +205,44 @@ struct Reference {
     unsigned requests = 0;
     unsigned writes = 0;
     Snapshot afterOnce, afterTwice;
-    std::string fault;  // the reference run itself went wrong
 };
-
-Reference reference(const Config &c) {
-    auto outcome = kvtest::runInChild([&]() -> std::string {
-        Rig r(c.generation, c.options);
-        if (std::string fault = c.flow->setUp(r); !fault.empty()) return "set-up: " + fault;
-        r.driver.clearRequests();
-        unsigned writesBefore = r.machine.registry.writesBegun();
-        c.flow->run(r);
-        unsigned requests = static_cast<unsigned>(r.driver.requestCount());
-        unsigned writes = r.machine.registry.writesBegun() - writesBefore;
-        std::string once = serialise(snapshot(r.machine));
-        c.flow->run(r);
-        std::string twice = serialise(snapshot(r.machine));
-        // Not a failure: the report of a clean run.
-        return "ref " + std::to_string(requests) + " " + std::to_string(writes) + "\n" + once + "\f" + twice;
-    });
-    Reference ref;
-    if (!outcome.exited || outcome.message.rfind("ref ", 0) != 0) {
-        ref.fault = outcome.exited ? outcome.message : "the run without faults died";
-        return ref;
-    }
-    std::istringstream head(outcome.message.substr(4));
-    head >> ref.requests >> ref.writes;
-    auto body = outcome.message.substr(outcome.message.find('\n') + 1);
-    auto split = body.find('\f');
-    ref.afterOnce = withoutIncidental(parse(body.substr(0, split)));
-    ref.afterTwice = withoutIncidental(parse(body.substr(split + 1)));
-    return ref;
-}
 
 enum class FaultKind { DriverRequest, RegistryWrite };
 
+// The runs below all start from one set-up machine: a child brings the
+// machine to the flow's start once, and every run is a child of that child,
+// so each begins from the same state and ends with its own process.
+
+// The run without faults, as its report: "ref <requests> <writes>", then the
+// two snapshots.
+std::string referenceRun(const Config &c, Rig &r) {
+    r.driver.clearRequests();
+    unsigned writesBefore = r.machine.registry.writesBegun();
+    c.flow->run(r);
+    unsigned requests = static_cast<unsigned>(r.driver.requestCount());
+    unsigned writes = r.machine.registry.writesBegun() - writesBefore;
+    std::string once = serialise(snapshot(r.machine));
+    c.flow->run(r);
+    return "ref " + std::to_string(requests) + " " + std::to_string(writes) + "\n" + once + "\f" +
+           serialise(snapshot(r.machine));
+}
+
+bool parseReference(const std::string &report, Reference &ref) {
+    if (report.rfind("ref ", 0) != 0) return false;
+    std::istringstream head(report.substr(4));
+    head >> ref.requests >> ref.writes;
+    auto body = report.substr(report.find('\n') + 1);
+    auto split = body.find('\f');
+    if (split == std::string::npos) return false;
+    ref.afterOnce = withoutIncidental(parse(body.substr(0, split)));
+    ref.afterTwice = withoutIncidental(parse(body.substr(split + 1)));
+    return true;
+}
+
 // One run with the n-th request or write failing; "ok <fired>" when every
 // check held, where fired is 1 when the fault was met.
-std::string faultedRun(const Config &c, const Reference &ref, FaultKind kind, unsigned n) {
-    Rig r(c.generation, c.options);
-    if (std::string fault = c.flow->setUp(r); !fault.empty()) return "set-up: " + fault;
-    Snapshot before = withoutIncidental(snapshot(r.machine));
+std::string faultedRun(const Config &c, Rig &r, const Snapshot &before, const Reference &ref, FaultKind kind,
+                       unsigned n) {
     r.driver.clearRequests();
     unsigned failedWritesBefore = r.machine.registry.writesFailed();
     if (kind == FaultKind::DriverRequest) r.driver.failNth(sim::driver::RequestKind::any(), n);
@@ -284,28 +282,51 @@ struct Figures {
     unsigned runs = 0, injected = 0, failedRuns = 0;
 };
 
-Figures sweep(const Config &c) {
+// The set-up child: "sweep <runs> <injected>" and one line per run that
+// found a fault.
+std::string sweepFromSetUp(const Config &c) {
+    Rig r(c.generation, c.options);
+    if (std::string fault = c.flow->setUp(r); !fault.empty()) return "set-up: " + fault;
+    auto reference = kvtest::runInChild([&] { return referenceRun(c, r); });
+    Reference ref;
+    if (!reference.exited || !parseReference(reference.message, ref))
+        return "the run without faults went wrong: " + reference.message;
+    Snapshot before = withoutIncidental(snapshot(r.machine));
     Figures f;
-    Reference ref = reference(c);
-    if (!ref.fault.empty()) {
-        ADD_FAILURE() << configName(c) << ": " << ref.fault;
-        return f;
-    }
+    std::string faults;
     for (FaultKind kind : {FaultKind::DriverRequest, FaultKind::RegistryWrite}) {
         unsigned count = kind == FaultKind::DriverRequest ? ref.requests : ref.writes;
         for (unsigned n = 1; n <= count; ++n) {
-            auto outcome = kvtest::runInChild([&] { return faultedRun(c, ref, kind, n); });
+            auto outcome = kvtest::runInChild([&] { return faultedRun(c, r, before, ref, kind, n); });
             ++f.runs;
-            bool ok = outcome.exited && outcome.message.rfind("ok ", 0) == 0;
-            if (ok) {
+            if (outcome.exited && outcome.message.rfind("ok ", 0) == 0) {
                 f.injected += outcome.message == "ok 1" ? 1 : 0;
                 continue;
             }
             ++f.failedRuns;
-            ADD_FAILURE() << configName(c) << ", " << (kind == FaultKind::DriverRequest ? "driver request " : "registry write ")
-                          << n << " of " << count << " failing: "
-                          << (outcome.exited ? outcome.message : "died of signal " + std::to_string(outcome.status));
+            faults += std::string(kind == FaultKind::DriverRequest ? "driver request " : "registry write ") +
+                      std::to_string(n) + " of " + std::to_string(count) + " failing: " +
+                      (outcome.exited ? outcome.message : "died of signal " + std::to_string(outcome.status)) + "\n";
         }
+    }
+    return "sweep " + std::to_string(f.runs) + " " + std::to_string(f.injected) + "\n" + faults;
+}
+
+Figures sweep(const Config &c) {
+    Figures f;
+    auto outcome = kvtest::runInChild([&] { return sweepFromSetUp(c); });
+    if (!outcome.exited || outcome.message.rfind("sweep ", 0) != 0) {
+        ADD_FAILURE() << configName(c) << ": "
+                      << (outcome.exited ? outcome.message : "died of signal " + std::to_string(outcome.status));
+        return f;
+    }
+    std::istringstream in(outcome.message.substr(6));
+    in >> f.runs >> f.injected;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        ++f.failedRuns;
+        ADD_FAILURE() << configName(c) << ", " << line;
     }
     return f;
 }
