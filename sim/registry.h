@@ -81,6 +81,20 @@ public:
     static bool parseHive(const std::string &name, Hive &hive);
     static std::vector<std::string> splitPath(const std::string &path);
 
+    // Fault injection for tests: the process's registry writes are counted
+    // in writesSeen, and the failWriteAt-th of them (from 1; 0 means none)
+    // fails with failWriteError and changes nothing, as a write refused by
+    // Windows does. Writes are the calls that change the registry:
+    // RegSetValueExA, RegCreateKeyExA when it makes a key, RegDeleteValueA
+    // and RegDeleteKeyA (the shell's tree copy and delete are made of
+    // them). The registry service is another process: its writes are not
+    // counted.
+    unsigned failWriteAt = 0;
+    unsigned writesSeen = 0;
+    LONG failWriteError = ERROR_ACCESS_DENIED;
+    // Counts one write; true when it is the one to fail.
+    bool failThisWrite() { return ++writesSeen == failWriteAt; }
+
 private:
     std::map<Hive, std::shared_ptr<RegKey>> hives_;
 };

@@ -248,7 +248,10 @@ TEST_F(Defaults, TheFirstSwitchPreparesApDefaultFromTheFileAndMovesToTheAccessPo
     EXPECT_EQ(machine.debug.text().find("abcde"), std::string::npos);
 }
 
-TEST_F(Defaults, FileFaultsStopThePreparationAndTheNextCallFinishesTheSwitch) {
+// A fault of the file is found before anything is written: ApDefault is
+// not made, the driver key keeps the station's settings, and once the file
+// is mended the next call prepares and switches.
+TEST_F(Defaults, FileFaultsStoreNothingAndTheNextCallPreparesFromTheMendedFile) {
     bringUp();
     struct Row {
         const char *name;
@@ -259,7 +262,9 @@ TEST_F(Defaults, FileFaultsStopThePreparationAndTheNextCallFinishesTheSwitch) {
         {"a character key of 32", section("WEPKey1Type", "1") + section("WEPKey1", std::string(32, 'k')), -106},
         {"an access list of 512", section("AccessControlList", std::string(512, 'a'), "REG_MULTI_SZ"), -105},
         {"a WDS list of 512", section("WdsList", std::string(512, 'w'), "REG_MULTI_SZ"), -105},
+        {"an SSID of 30 and its suffix", section("SSID", std::string(30, 's')), -105},
         {"a list of 511 fits", section("WdsList", std::string(511, 'w'), "REG_MULTI_SZ"), 1},
+        {"an SSID of 29 and its suffix fits", section("SSID", std::string(29, 's')), 1},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -267,14 +272,17 @@ TEST_F(Defaults, FileFaultsStopThePreparationAndTheNextCallFinishesTheSwitch) {
         setText(driverKey(), "OpMode", "0");
         writeIni(r.ini);
         EXPECT_EQ(initAPSettings(), r.result);
+        EXPECT_EQ(exists(apDefault()), r.result == 1);
         EXPECT_EQ(stored(driverKey(), "OpMode"), r.result == 1 ? "1" : "0");
     }
-    // A partly prepared ApDefault is not prepared again.
     machine.registry.removeKey(apDefault());
     setText(driverKey(), "OpMode", "0");
     writeIni(section("WEPKey2Type", "1"));
     ASSERT_EQ(initAPSettings(), -106);
+    writeIni(section("WEPKey2Type", "1") + section("WEPKey2", "abcde"));
     EXPECT_EQ(initAPSettings(), 1);
+    EXPECT_EQ(stored(apDefault(), "WEPKey2"), "6162636465");
+    EXPECT_EQ(stored(apDefault(), "SSID"), "SoftAP-7A");
     EXPECT_EQ(stored(driverKey(), "OpMode"), "1");
 }
 
