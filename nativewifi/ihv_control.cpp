@@ -127,6 +127,9 @@ DWORD CNativeWiFiIhv::SendDiagProfile(LPCWSTR profileName) {
                    static_cast<int>(kDiagProfileNameChars - 1));
         return ERROR_INVALID_PARAMETER;
     }
+    // Without the channel the request is never sent: the rights stay
+    // restrictive.
+    if (!m_fnWlanIhvControl) return ERROR_INVALID_PARAMETER;
     SetIhvControlSecurity(1);
     BYTE response[kDiagResponseSize] = {};
     return SendDiagRequest(kDiagCommandProfile, profileName, sizeof response, response);

@@ -277,6 +277,20 @@ BOOL CRegistryClient::SendSetNetConfig(LPCSTR connectionName, LPCSTR ipAddress, 
 
 // ---- operations ----
 
+namespace {
+// A forwarded request names its root by code, and only the five predefined
+// roots have one: any other handle (an open key, HKEY_PERFORMANCE_DATA)
+// would arrive as HKEY_LOCAL_MACHINE, so its write stays refused.
+bool ForwardableRoot(HKEY root, LPCSTR operation) {
+    if (root == HKEY_LOCAL_MACHINE || root == HKEY_CLASSES_ROOT || root == HKEY_CURRENT_USER || root == HKEY_USERS ||
+        root == HKEY_CURRENT_CONFIG)
+        return true;
+    DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] CRegistryClient::%s: root 0x%08lx is no predefined key, not forwarded\n",
+                    operation, (unsigned long)(reinterpret_cast<UINT_PTR>(root) & 0xFFFFFFFFu));
+    return false;
+}
+}  // namespace
+
 template <typename Send>
 LONG CRegistryClient::Forward(LONG win32Error, int kind, LPCSTR operation, Send send) {
     if (!IsServiceAllowed(kind)) return win32Error;
@@ -300,7 +314,7 @@ LONG CRegistryClient::CreateKey(HKEY root, LPCSTR path, DWORD reserved, LPSTR ke
                                 int kind) {
     LONG rc = RegCreateKeyExA(root, path, reserved, keyClass, options, access, securityAttributes, outKey,
                               disposition);
-    if (rc == ERROR_SUCCESS) return rc;
+    if (rc == ERROR_SUCCESS || !ForwardableRoot(root, "CreateKey")) return rc;
     return Forward(rc, kind, "CreateKey", [&] { return SendCreateKey(path, RootCode(root)); });
 }
 
@@ -324,7 +338,7 @@ LONG CRegistryClient::SetValue(HKEY key, LPCSTR valueName, DWORD reserved, DWORD
         }
     }
     LONG rc = RegSetValueExA(key, valueName, reserved, type, bytes, length);
-    if (rc != ERROR_SUCCESS)
+    if (rc != ERROR_SUCCESS && ForwardableRoot(root, "SetValue"))
         rc = Forward(rc, kind, "SetValue",
                      [&] { return SendSetValue(keyPath, valueName, type, bytes, length, RootCode(root)); });
     if (bytes != data) Wipe(scrambled, sizeof(scrambled));

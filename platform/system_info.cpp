@@ -207,8 +207,11 @@ namespace {
 const char kZeroConfigService[] = "WZCSVC";
 }
 
+// Each function asks the service manager only for the rights it uses: the
+// state is open to every user, so a standard user learns it too; the stop
+// needs an administrator, and the manager refuses it to anyone else.
 LONG IsZeroConfig() {
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
     if (!manager) return 0;
     LONG running = 0;
     if (SC_HANDLE service = OpenServiceA(manager, kZeroConfigService, SERVICE_QUERY_STATUS)) {
@@ -222,9 +225,9 @@ LONG IsZeroConfig() {
 }
 
 LONG StopXpZeroConfig() {
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
     if (!manager) return 0;
-    if (SC_HANDLE service = OpenServiceA(manager, kZeroConfigService, SERVICE_ALL_ACCESS)) {
+    if (SC_HANDLE service = OpenServiceA(manager, kZeroConfigService, SERVICE_QUERY_STATUS | SERVICE_STOP)) {
         SERVICE_STATUS status;
         std::memset(&status, 0, sizeof(status));
         // The stop is sent unless the service is exactly stopped; the call

@@ -13,9 +13,9 @@
 //                      decimal form reads the same way.
 // Texts are stored without their terminator. The password values ("WPAPSK",
 // "WEPKey1" to "WEPKey4") are scrambled by the registry client when
-// EncryptedPassword is on; "RadiusKey" is scrambled the same way by the
-// configuration code itself (RadiusKeyToStore / RadiusKeyFromStore), since
-// the client's list of password names does not hold it. A type-1 WEP key
+// EncryptedPassword is on, and read back in either form. "RadiusKey" is no
+// password value: the driver reads it from its key, so it is always stored
+// plain and read back exactly as stored. A type-1 WEP key
 // (characters) is stored as two upper-case hexadecimal digits per
 // character, a type-0 key as its own digits.
 #pragma once
@@ -24,8 +24,6 @@
 #include <string>
 
 #include "platform/ndis_oids.h"
-
-class CRegistryClient;
 
 namespace config_registry {
 
@@ -82,11 +80,5 @@ constexpr LONG CheckedIdleTime(LONG seconds) {
 // without digits is 0; the result is taken modulo 2^32 (as Windows' ini
 // number reading does), so "4294967295" and "-1" are the same value.
 LONG DecimalValue(LPCSTR text);
-
-// "RadiusKey" as it is stored (scrambled when EncryptedPassword is on) and
-// as it is read back (either form accepted). Without a client the text
-// passes unchanged.
-std::string RadiusKeyToStore(const CRegistryClient *client, const std::string &plain);
-std::string RadiusKeyFromStore(const CRegistryClient *client, const std::string &stored);
 
 }  // namespace config_registry

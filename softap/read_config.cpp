@@ -236,7 +236,8 @@ LONG SoftAP::ReadConfigData(pApConfigData *config) {
     }
     if (reg.ReadNumber(kRadiusPort, "REGSTR_RADIUS_PORT", n)) LogField("dataDlgAuthSecu.nRadiusPort", s.nRadiusPort = n);
     if (reg.Read(kRadiusKey, "REGSTR_RADIUS_KEY", false)) {
-        std::string key = RadiusKeyFromStore(m_pRegistryClient, reg.Text());
+        // Stored plain; a text that looks scrambled is still the secret.
+        std::string key(reg.Text(), reg.TextLength());
         if (CopyKeyText(key, s.chRadiusKey, "REGSTR_RADIUS_KEY")) LogSecret("chRadiusKey");
         SecureZeroMemory(key.data(), key.size());
     }

@@ -45,6 +45,23 @@ LONG WriteBothCopies(const std::string &driverKey, LPCSTR valueName, DWORD type,
     return (first == REGUTIL_OK && second == REGUTIL_OK) ? 1 : 0;
 }
 
+// The answer of an access-control reader whose value did not read: 1 when
+// nothing is stored (the caller keeps what its buffer holds), 0 when the
+// driver key cannot be read or the stored value does not fit.
+LONG AbsentValueResult(LPCSTR keyPath, LONG status, LPCSTR valueName, LPCSTR operation) {
+    if (status == REGUTIL_READ_FAILED) {
+        DWORD type = 0, length = 0;
+        if (QuGetRegValue(HKEY_LOCAL_MACHINE, keyPath, valueName, &type, nullptr, &length) != REGUTIL_OK) {
+            DebugPrint("[Korvane] %s: no %s stored\n", operation, valueName);
+            return 1;
+        }
+        DebugPrint("[Korvane] %s: %s of %u bytes does not fit\n", operation, valueName, static_cast<unsigned>(length));
+        return 0;
+    }
+    DebugPrint("[Korvane] %s: the driver key does not read (%d)\n", operation, static_cast<int>(status));
+    return 0;
+}
+
 }  // namespace
 
 LONG SoftAP::ReadDriverValue(LPCSTR valueName, BYTE *buffer, DWORD size) const {
@@ -60,19 +77,19 @@ LONG SoftAP::ReadAccessPolicy(LPSTR out) {
     DebugPrint("[Korvane] --> SoftAP::ReadAccessPolicy()\n");
     LONG result = 0;
     BYTE data[kTextReadBytes + 1];
-    LONG status = ReadDriverValue(kAccessControlPolicy, data, kTextReadBytes);
-    const char *text = reinterpret_cast<const char *>(data);
-    DWORD textLength = static_cast<DWORD>(std::strlen(text));
     if (!out) {
         DebugPrint("[Korvane] SoftAP::ReadAccessPolicy(): no buffer given\n");
-    } else if (status != REGUTIL_OK) {
-        DebugPrint("[Korvane] SoftAP::ReadAccessPolicy(): %s not read (%d)\n", kAccessControlPolicy, status);
-    } else if (textLength > kAccessPolicyTextMax) {
+    } else if (LONG status = ReadDriverValue(kAccessControlPolicy, data, kTextReadBytes); status != REGUTIL_OK) {
+        char keyPath[kDriverKeyPathSize] = {};
+        GetDriverKeyPath(keyPath);
+        result = AbsentValueResult(keyPath, status, kAccessControlPolicy, "SoftAP::ReadAccessPolicy()");
+    } else if (DWORD textLength = static_cast<DWORD>(std::strlen(reinterpret_cast<const char *>(data)));
+               textLength > kAccessPolicyTextMax) {
         // The caller's buffer is sized for a number; a longer text is not one.
         DebugPrint("[Korvane] SoftAP::ReadAccessPolicy(): %s holds %u characters, not a policy\n",
                    kAccessControlPolicy, static_cast<unsigned>(textLength));
     } else {
-        std::memcpy(out, text, textLength);
+        std::memcpy(out, data, textLength);
         result = 1;
     }
     DebugPrint("[Korvane] <-- SoftAP::ReadAccessPolicy()\n");
@@ -100,12 +117,12 @@ LONG SoftAP::ReadAccessList(LPBYTE out) {
     DebugPrint("[Korvane] --> SoftAP::ReadAccessList()\n");
     LONG result = 0;
     BYTE data[kAccessListBytes + 1];
-    // A stored list longer than the caller's buffer does not read at all.
-    LONG status = ReadDriverValue(kAccessControlList, data, kAccessListBytes);
     if (!out) {
         DebugPrint("[Korvane] SoftAP::ReadAccessList(): no buffer given\n");
-    } else if (status != REGUTIL_OK) {
-        DebugPrint("[Korvane] SoftAP::ReadAccessList(): %s not read (%d)\n", kAccessControlList, status);
+    } else if (LONG status = ReadDriverValue(kAccessControlList, data, kAccessListBytes); status != REGUTIL_OK) {
+        char keyPath[kDriverKeyPathSize] = {};
+        GetDriverKeyPath(keyPath);
+        result = AbsentValueResult(keyPath, status, kAccessControlList, "SoftAP::ReadAccessList()");
     } else {
         std::memcpy(out, data, kAccessListBytes);
         result = 1;

@@ -228,11 +228,10 @@ void SoftAP::WriteandSetConfigData(pApConfigData config, ApOidRecords records) {
     reg.Text(kRadiusIp, std::to_string(static_cast<unsigned long>(s.dwRadiusIP)));
     reg.Decimal(kRadiusPort, s.nRadiusPort);
     {
+        // Read by the driver from its key: always the plain text.
         std::string plain = FieldText(s.chRadiusKey);
-        std::string stored = RadiusKeyToStore(m_pRegistryClient, plain);
-        reg.Text(kRadiusKey, stored, false);
+        reg.Text(kRadiusKey, plain, false);
         Wipe(plain);
-        Wipe(stored);
     }
     reg.Decimal(kRekeyInterval, s.nRekeyInterval);
     reg.Decimal(kRekeyMethod, s.nRekeyMethod);
@@ -243,7 +242,15 @@ void SoftAP::WriteandSetConfigData(pApConfigData config, ApOidRecords records) {
         reg.Text(kWpaPsk, psk, false);
         Wipe(psk);
     }
-    reg.Decimal(kWepKeyUse, s.nKeyIndex + 1);
+    // One-based; an index that names no key stores "0", no transmit key,
+    // as a missing index does, without arithmetic on the caller's number.
+    if (s.nKeyIndex >= 0 && s.nKeyIndex < kWepKeyCount) {
+        reg.Decimal(kWepKeyUse, s.nKeyIndex + 1);
+    } else {
+        DebugPrint("[Korvane] SoftAP::WriteandSetConfigData(): nKeyIndex %d names no key, WEPKeyUse = 0\n",
+                   static_cast<int>(s.nKeyIndex));
+        reg.Decimal(kWepKeyUse, 0);
+    }
     const LONG types[4] = {s.nKey1Type, s.nKey2Type, s.nKey3Type, s.nKey4Type};
     for (int k = 0; k < 4; ++k) reg.Decimal(kWepKeyTypes[k], types[k]);
     const CHAR(*const keys[4])[64] = {&s.chWEPKey1, &s.chWEPKey2, &s.chWEPKey3, &s.chWEPKey4};
@@ -284,7 +291,9 @@ void SoftAP::WriteandSetConfigData(pApConfigData config, ApOidRecords records) {
     ApplyValue(*this, FragThresholdQueryOid(os), MarkSetOid(os, FragThresholdQueryOid(os)), config.nFragThreshold,
                log.fragThreshold);
     SendTxPower(*this, os, config.nTXPower, log);
-    ApplyApOptions(*this, os, records.apConfig, log);
+    // Aligned copies of the caller's records, sent as passed.
+    OidRecordSet passed = LoadOidRecords(&records);
+    ApplyApOptions(*this, os, passed.apConfig, log);
 
     // WPA-None (an ad hoc mode) and unknown codes run as open.
     const LONG auth = s.enumAuthenMode >= AP_AUTH_OPEN && s.enumAuthenMode <= AP_AUTH_WPA_WPA2_PSK &&
@@ -294,9 +303,9 @@ void SoftAP::WriteandSetConfigData(pApConfigData config, ApOidRecords records) {
     const LONG encryption = CorrectedEncryption(auth, s.enumEncryStatus);
     SendAuthMode(*this, os, auth, log);
     SendEncryption(*this, os, encryption, log);
-    if (UsesRadius(auth)) ApplyRadiusData(*this, os, records.radiusData, MarkSetOid(os, RadiusQueryOid(os)), log);
+    if (UsesRadius(auth)) ApplyRadiusData(*this, os, passed.radiusData, MarkSetOid(os, RadiusQueryOid(os)), log);
     if (UsesPreSharedKey(auth)) InstallPskKey(s, config.SSID.Ssid, ssidLength, log.keys);
-    if (UsesRekey(auth)) ApplyRekey(*this, os, records.wpaRekey, log);
+    if (UsesRekey(auth)) ApplyRekey(*this, os, passed.wpaRekey, log);
     if (UsesWepKeys(auth, encryption)) InstallWepKeys(s, log.keys);
     if (os <= kLastOsCodeOf2000XpOids) SendSsid(*this, config.SSID, ssidLength, log);
     SecureZeroMemory(&config.dataDlgAuthSecu, sizeof(config.dataDlgAuthSecu));

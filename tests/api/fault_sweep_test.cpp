@@ -10,7 +10,8 @@
 //   - the next call, with nothing failing, finishes what the failed one left:
 //     if it reports success (or has no result), the registry is again as a
 //     run without faults leaves it.
-// The figures (runs, faults injected, values lost) are printed per flow.
+// The figures (runs, faults injected, runs with a check failing) are printed
+// per flow and generation.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -60,7 +61,12 @@ void walk(const sim::RegKey &key, const std::string &path, Snapshot &out) {
             crypt.Decrypt(text.c_str(), static_cast<DWORD>(text.size()), plain, sizeof plain);
             data << " scrambled " << plain;
         } else {
-            for (BYTE b : v.data) data << ' ' << static_cast<int>(b);
+            // A text reads the same with or without its terminator, which a
+            // direct write keeps and a write through the registry service
+            // leaves off.
+            size_t n = v.data.size();
+            if ((v.type == REG_SZ || v.type == REG_EXPAND_SZ) && n && v.data[n - 1] == 0) --n;
+            for (size_t i = 0; i < n; ++i) data << ' ' << static_cast<int>(v.data[i]);
         }
         out["V " + path + "\\" + lower(v.name)] = data.str();
     }
@@ -217,10 +223,10 @@ enum class FaultKind { DriverRequest, RegistryWrite };
 // two snapshots.
 std::string referenceRun(const Config &c, Rig &r) {
     r.driver.clearRequests();
-    unsigned writesBefore = r.machine.registry.writesBegun();
+    unsigned writesBefore = r.machine.registry.writesSeen;
     c.flow->run(r);
     unsigned requests = static_cast<unsigned>(r.driver.requestCount());
-    unsigned writes = r.machine.registry.writesBegun() - writesBefore;
+    unsigned writes = r.machine.registry.writesSeen - writesBefore;
     std::string once = serialise(snapshot(r.machine));
     c.flow->run(r);
     return "ref " + std::to_string(requests) + " " + std::to_string(writes) + "\n" + once + "\f" +
@@ -244,16 +250,16 @@ bool parseReference(const std::string &report, Reference &ref) {
 std::string faultedRun(const Config &c, Rig &r, const Snapshot &before, const Reference &ref, FaultKind kind,
                        unsigned n) {
     r.driver.clearRequests();
-    unsigned failedWritesBefore = r.machine.registry.writesFailed();
+    sim::Registry &registry = r.machine.registry;
     if (kind == FaultKind::DriverRequest) r.driver.failNth(sim::driver::RequestKind::any(), n);
-    else r.machine.registry.failNthWrite(n);
+    else registry.failWriteAt = registry.writesSeen + n;
 
     LONG result = c.flow->run(r);
 
-    bool fired = kind == FaultKind::RegistryWrite ? r.machine.registry.writesFailed() > failedWritesBefore
+    bool fired = kind == FaultKind::RegistryWrite ? registry.writesSeen >= registry.failWriteAt
                                                   : r.driver.requestCount() >= n;
     r.driver.clearScript();
-    r.machine.registry.clearWriteFaults();
+    registry.failWriteAt = 0;
     Snapshot after = withoutIncidental(snapshot(r.machine));
 
     if (c.flow->success != kNoResult && result == c.flow->success) {
@@ -331,21 +337,9 @@ Figures sweep(const Config &c) {
     return f;
 }
 
-// The sweeps that still find faults being mended elsewhere run with the same
-// checks in a test of their own, off until then: a failed preparation of
-// "ApDefault" that later calls take as done, an enable that reports success
-// without its record, and a disable whose clearing of the record through the
-// registry service fails unseen (the service's protocol reports nothing).
-bool awaitingMend(const Flow &f, const RigOptions &setup) {
-    std::string name = f.name;
-    return name == "KOVA_InitAPSettings" || name == "KOVA_EnableDhcpServer" ||
-           (name == "KOVA_DisableDhcpServer" && setup.standardUser);
-}
-
 struct SweepCase {
     const Flow *flow;
     Generation generation;
-    bool awaiting;
 };
 
 void PrintTo(const SweepCase &c, std::ostream *os) { *os << c.flow->name << " on " << kvtest::nameOf(c.generation); }
@@ -353,13 +347,12 @@ void PrintTo(const SweepCase &c, std::ostream *os) { *os << c.flow->name << " on
 void sweepCase(const SweepCase &c) {
     Figures total;
     for (const RigOptions &setup : kSetups) {
-        if (awaitingMend(*c.flow, setup) != c.awaiting) continue;
         Figures f = sweep({c.flow, c.generation, setup});
         total.runs += f.runs;
         total.injected += f.injected;
         total.failedRuns += f.failedRuns;
     }
-    std::printf("[ sweep    ] %s on %s: %u runs, %u faults injected, %u runs with a fault found\n", c.flow->name,
+    std::printf("[ sweep    ] %s on %s: %u runs, %u faults injected, %u runs with a check failing\n", c.flow->name,
                 kvtest::nameOf(c.generation), total.runs, total.injected, total.failedRuns);
 }
 
@@ -367,14 +360,10 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(FaultSweep, EveryRequestAndWriteFailingInTurn) { sweepCase(GetParam()); }
 
-std::vector<SweepCase> casesOf(bool awaiting) {
+std::vector<SweepCase> allCases() {
     std::vector<SweepCase> out;
-    for (const Flow &f : kFlows) {
-        bool any = false;
-        for (const RigOptions &setup : kSetups) any = any || awaitingMend(f, setup) == awaiting;
-        if (any)
-            for (Generation g : {Generation::Xp, Generation::Seven}) out.push_back({&f, g, awaiting});
-    }
+    for (const Flow &f : kFlows)
+        for (Generation g : {Generation::Xp, Generation::Seven}) out.push_back({&f, g});
     return out;
 }
 
@@ -385,7 +374,6 @@ std::string caseName(const ::testing::TestParamInfo<SweepCase> &info) {
     return out + (info.param.generation == Generation::Xp ? "OnXP" : "OnWindows7");
 }
 
-INSTANTIATE_TEST_SUITE_P(MainFlows, FaultSweep, ::testing::ValuesIn(casesOf(false)), caseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_AwaitingMend, FaultSweep, ::testing::ValuesIn(casesOf(true)), caseName);
+INSTANTIATE_TEST_SUITE_P(MainFlows, FaultSweep, ::testing::ValuesIn(allCases()), caseName);
 
 }  // namespace

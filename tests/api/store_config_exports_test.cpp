@@ -4,6 +4,7 @@
 // storing rules the caller can see.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -113,16 +114,6 @@ TEST_F(StoreConfigExport, AFullRecordReadsBackAsWritten) {
     bringUp();  // EncryptedPassword on: the keys are stored scrambled
     const pApConfigData written = fullConfig();
     writeAndSet(written);
-    for (const char *name : {"WPAPSK", "RadiusKey", "WEPKey1"}) {
-        SCOPED_TRACE(name);
-        auto stored = machine.registry.stringValue(driverKey(), name);
-        ASSERT_TRUE(stored.has_value());
-        EXPECT_EQ(stored->find("password"), std::string::npos);
-        EXPECT_EQ(stored->find("radiussecret"), std::string::npos);
-        EXPECT_EQ(stored->find("0102030405"), std::string::npos);
-        EXPECT_EQ(machine.registry.value(driverKey(), name)->data, machine.registry.value(apDefault(), name)->data)
-            << "copied as stored, still scrambled";
-    }
     pApConfigData back{};
     machine.debug.clear();
     EXPECT_EQ(read(back), 1);
@@ -134,6 +125,66 @@ TEST_F(StoreConfigExport, AFullRecordReadsBackAsWritten) {
         EXPECT_FALSE(machine.debug.contains(secret)) << secret;
     EXPECT_TRUE(machine.debug.contains("[Korvane] SoftAP::ReadConfigData(), Read Root Key, WPAPSK = (not shown)\n"));
     EXPECT_TRUE(machine.debug.contains("[Korvane] SoftAP::ReadConfigData(), pApConfigData->nTXRate = 108\n"));
+}
+
+// EncryptedPassword decides the form of the password values only; the
+// driver reads "RadiusKey" from its key, so it is plain under either
+// setting. Both keys hold the same bytes, and the record reads back whole.
+TEST_F(StoreConfigExport, PasswordsFollowTheSettingAndTheRadiusSecretStaysPlain) {
+    const struct {
+        const char *settings;
+        bool scrambled;
+    } rows[] = {{"DebugMode=3\r\n", true}, {"DebugMode=3\r\nEncryptedPassword=2\r\n", true},
+                {"DebugMode=3\r\nEncryptedPassword=0\r\n", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.settings);
+        if (lib && lib->loaded()) deInitial();
+        lib.reset();
+        machine.registry.removeKey(apDefault());
+        kvtest::writeSettings(machine, row.settings);
+        bringUp();
+        const pApConfigData written = fullConfig();
+        writeAndSet(written);
+        for (const std::string &key : {apDefault(), driverKey()}) {
+            SCOPED_TRACE(key);
+            EXPECT_EQ(machine.registry.value(key, "RadiusKey")->data,
+                      (std::vector<BYTE>{'r', 'a', 'd', 'i', 'u', 's', 's', 'e', 'c', 'r', 'e', 't'}));
+            for (const auto &[name, plain] : {std::pair<const char *, std::string>{"WPAPSK", "password"},
+                                              {"WEPKey1", "0102030405"}, {"WEPKey2", "6162636465"}}) {
+                SCOPED_TRACE(name);
+                auto stored = machine.registry.stringValue(key, name);
+                ASSERT_TRUE(stored.has_value());
+                if (row.scrambled) {
+                    EXPECT_EQ(stored->rfind("QU", 0), 0u) << *stored;
+                    EXPECT_EQ(stored->find(plain), std::string::npos);
+                } else {
+                    EXPECT_EQ(*stored, plain);
+                }
+            }
+        }
+        pApConfigData back{};
+        EXPECT_EQ(read(back), 1);
+        EXPECT_EQ(std::memcmp(&back, &written, sizeof back), 0);
+    }
+}
+
+// A RADIUS secret is read back as it is stored, also one that has the
+// scrambled form: it may be the administrator's own choice of secret.
+TEST_F(StoreConfigExport, ARadiusSecretThatLooksScrambledIsReadAsStored) {
+    bringUp();
+    pApConfigData c = fullConfig();
+    writeAndSet(c);
+    // The scrambled form of a WEP key that the client made: a text the
+    // scrambler recognises.
+    const std::string lookalike = *machine.registry.stringValue(driverKey(), "WEPKey1");
+    ASSERT_LT(lookalike.size(), sizeof(c.dataDlgAuthSecu.chRadiusKey));
+    std::memset(c.dataDlgAuthSecu.chRadiusKey, 0, sizeof(c.dataDlgAuthSecu.chRadiusKey));
+    std::memcpy(c.dataDlgAuthSecu.chRadiusKey, lookalike.data(), lookalike.size());
+    writeAndSet(c);
+    EXPECT_EQ(machine.registry.stringValue(driverKey(), "RadiusKey"), lookalike);
+    pApConfigData back{};
+    EXPECT_EQ(read(back), 1);
+    EXPECT_EQ(std::string(back.dataDlgAuthSecu.chRadiusKey), lookalike);
 }
 
 TEST_F(StoreConfigExport, GuardsLeaveRecordAndRegistryAlone) {
@@ -197,6 +248,33 @@ TEST_F(StoreConfigExport, StoringRulesTheCallerSees) {
     EXPECT_EQ(driver.dword("authenticationMode"), 0u) << "WPA-None runs as open";
     EXPECT_EQ(driver.dword("encryptionStatus"), 1u) << "open takes no AES";
     EXPECT_EQ(driver.dword("countryRegion"), 0x0785u);
+}
+
+// The transmit key's index as the caller gives it, also one that names no
+// key: stored one-based, and only a key 1 to 4 is marked for transmission.
+TEST_F(StoreConfigExport, AnIndexThatNamesNoKeyStoresNoTransmitKey) {
+    bringUp();
+    const struct {
+        LONG index;
+        const char *stored;
+        LONG marked;  // the key number sent with bit 31, 0 for none
+    } rows[] = {{0, "1", 1}, {3, "4", 4}, {-1, "0", 0}, {4, "0", 0}, {INT_MAX, "0", 0}, {INT_MIN, "0", 0}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.index);
+        pApConfigData c = wepConfig();
+        std::strcpy(c.dataDlgAuthSecu.chWEPKey4, "0102030405");
+        c.dataDlgAuthSecu.nKeyIndex = row.index;
+        writeAndSet(c);
+        EXPECT_EQ(machine.registry.stringValue(apDefault(), "WEPKeyUse"), row.stored);
+        LONG marked = 0;
+        for (const auto &r : driver.requests()) {
+            if (r.oid != 0x0D81011D || r.bytesIn.size() < 8) continue;
+            DWORD keyIndex = 0;
+            std::memcpy(&keyIndex, r.bytesIn.data() + 4, 4);
+            if (keyIndex & 0x80000000u) marked = static_cast<LONG>(keyIndex & 0xFF) + 1;
+        }
+        EXPECT_EQ(marked, row.marked);
+    }
 }
 
 }  // namespace

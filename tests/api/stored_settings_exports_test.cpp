@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,11 +87,9 @@ TEST_F(StoredSettings, PolicyReadOnlyFromTheDriverKey) {
     bringUp();
     char out[16];
     std::memset(out, kSentinel, sizeof(out));
-    // Missing: nothing is handed out, and the caller is told so.
-    EXPECT_EQ(readPolicy(out), 0);
-    EXPECT_EQ(static_cast<BYTE>(out[0]), kSentinel);
-    machine.registry.setString(apDefaultKey(), "AccessControlPolicy", "1", false);
-    EXPECT_EQ(readPolicy(out), 0);
+    // Only in ApDefault: nothing is stored where the driver reads.
+    machine.registry.setString(apDefaultKey(), "AccessControlPolicy", "2", false);
+    EXPECT_EQ(readPolicy(out), 1);
     EXPECT_EQ(static_cast<BYTE>(out[0]), kSentinel);
 
     // A text stored with its terminator reads as its characters only.
@@ -167,15 +166,43 @@ TEST_F(StoredSettings, ListWithoutTerminatorIsStoredUnchangedAndLoggedWithinItsL
     EXPECT_FALSE(machine.debug.contains("XXXX"));
 }
 
-TEST_F(StoredSettings, StoredListLongerThanTheBufferOrMissingDoesNotRead) {
+TEST_F(StoredSettings, StoredListLongerThanTheBufferDoesNotRead) {
     bringUp();
     BYTE out[1024];
     std::memset(out, kSentinel, sizeof(out));
-    EXPECT_EQ(readList(out), 0);
-    EXPECT_EQ(out[0], kSentinel);
     machine.registry.setBinary(driverKey(), "AccessControlList", ByteVector(1025, 'z'), REG_MULTI_SZ);
     EXPECT_EQ(readList(out), 0);
     EXPECT_EQ(out[0], kSentinel);
+}
+
+// Nothing stored is no failure: the caller keeps what its buffer holds (its
+// own default). Only a driver key that does not read fails the readers.
+TEST_F(StoredSettings, ReadersFailOnlyWhenTheDriverKeyDoesNotRead) {
+    bringUp();
+    const struct {
+        const char *name;
+        std::function<LONG(BYTE *)> read;
+    } readers[] = {
+        {"policy", [&](BYTE *out) { return readPolicy(reinterpret_cast<char *>(out)); }},
+        {"list", [&](BYTE *out) { return readList(out); }},
+    };
+    for (const auto &reader : readers) {
+        SCOPED_TRACE(reader.name);
+        BYTE out[1024 + 1];
+        std::memset(out, kSentinel, sizeof(out));
+        EXPECT_EQ(reader.read(out), 1) << "nothing stored";
+        EXPECT_EQ(out[0], kSentinel);
+    }
+    machine.registry.removeKey(driverKey());
+    for (const auto &reader : readers) {
+        SCOPED_TRACE(reader.name);
+        BYTE out[1024 + 1];
+        std::memset(out, kSentinel, sizeof(out));
+        machine.debug.clear();
+        EXPECT_EQ(reader.read(out), 0) << "the driver key is gone";
+        EXPECT_EQ(out[0], kSentinel);
+        EXPECT_TRUE(machine.debug.contains("the driver key does not read (-4)"));
+    }
 }
 
 TEST_F(StoredSettings, FailedApDefaultWriteIsReportedButTheDriverKeyIsStillWritten) {

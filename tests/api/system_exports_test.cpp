@@ -2,6 +2,9 @@
 // the case, the library is loaded on it and the export called by name.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "ap_fixture.h"
 #include "korvane_library.h"
 
 using kvtest::KorvaneLibrary;
@@ -243,10 +246,45 @@ TEST(SystemExports, ZeroConfigStopWithoutServiceOrManager) {
     {
         sim::Machine m;
         m.addService("WZCSVC", SERVICE_RUNNING);
-        m.setStandardUser();  // may not open the manager with all access
+        m.scmOpenFails = true;
         KorvaneLibrary lib(m);
         EXPECT_EQ(call<LONG()>(lib, "KOVA_StopXpZeroConfig"), 0);
         EXPECT_TRUE(m.service("WZCSVC")->controlsReceived.empty());
+    }
+}
+
+// The state of the service is anyone's to ask; stopping it is an
+// administrator's. A standard user learns the real state, and the stop is
+// refused to them by the service manager, not by the question.
+TEST(SystemExports, ZeroConfigStateForEveryUserAndTheStopForAdministrators) {
+    const struct {
+        const char *user;
+        void (*arrange)(sim::Machine &);
+        bool stops;
+    } users[] = {
+        {"administrator", [](sim::Machine &) {}, true},
+        {"standard user", [](sim::Machine &m) { m.setStandardUser(); }, false},
+    };
+    for (const auto &user : users) {
+        for (DWORD state : {DWORD{SERVICE_RUNNING}, DWORD{SERVICE_STOPPED}}) {
+            SCOPED_TRACE(std::string(user.user) + (state == SERVICE_RUNNING ? ", running" : ", stopped"));
+            sim::Machine m;
+            m.setWindows(5, 1, 2600);
+            sim::Adapter &adapter = sim::driver::addMakerAdapter(m);
+            m.modules.add(m.programDirectory() + "Tirsel.dll");
+            m.addService("WZCSVC", state);
+            user.arrange(m);
+            KorvaneLibrary lib(m);
+            ASSERT_EQ((call<LONG(LPCSTR, HWND)>(lib, "KOVA_Initial", KORVANE_CALLER_TAG, nullptr)), 1);
+            const AdapterRecord record = kvtest::recordOf(adapter);
+            ASSERT_EQ((call<LONG(const AdapterRecord *, LONG, LONG)>(lib, "KOVA_AdapterSelect", &record, 0, 0)), 1);
+            EXPECT_EQ(call<LONG()>(lib, "KOVA_IsZeroConfig"), state == SERVICE_RUNNING ? 1 : 0);
+            EXPECT_NE(call<LONG()>(lib, "KOVA_StopXpZeroConfig"), 0) << "the manager opens for everyone";
+            const bool sent = state == SERVICE_RUNNING && user.stops;
+            EXPECT_EQ(m.service("WZCSVC")->controlsReceived.size(), sent ? 1u : 0u);
+            EXPECT_EQ(m.service("WZCSVC")->state, sent ? DWORD{SERVICE_STOP_PENDING} : state);
+            call<void()>(lib, "KOVA_DeInitial");
+        }
     }
 }
 

@@ -152,6 +152,16 @@ TEST_F(IhvTest, MissingFunctionsAnswer87AndSendNothing) {
     EXPECT_TRUE(wlan->callsOf("WlanSetSecuritySettings").empty());
 }
 
+// A request that cannot be sent does not open the channel to every user.
+TEST_F(IhvTest, WithoutTheControlFunctionTheRightsStayAsTheyWere) {
+    wlan->removeExport("WlanIhvControl");
+    CNativeWiFiIhv ihv = make();
+    EXPECT_EQ(ihv.SendDiagProfile(u"Lab"), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(ihv.SendDiagProfile("Lab"), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(wlan->callsOf("WlanSetSecuritySettings").empty());
+    EXPECT_TRUE(wlan->ihv.securitySettings.empty());
+}
+
 TEST(DiagnosticText, TextsByCodeAndCodesWithoutText) {
     struct Row {
         DWORD code;

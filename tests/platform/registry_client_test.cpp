@@ -210,6 +210,45 @@ TEST_F(RegistryClientTest, EveryWriteIsForwardedWithItsRequest) {
     RegCloseKey(radio);
 }
 
+// A request carries a root code, and only the predefined roots have one: a
+// write relative to any other handle is refused, never replayed under
+// HKEY_LOCAL_MACHINE.
+TEST_F(RegistryClientTest, OnlyPredefinedRootsAreForwarded) {
+    machine.registryService.install(machine);
+    auto c = client(0, 0, 1, 0);
+    HKEY quenta = openRead("SOFTWARE\\Quenta");
+    const struct {
+        const char *name;
+        HKEY root;
+    } rows[] = {
+        {"an open key", quenta},
+        {"HKEY_PERFORMANCE_DATA", reinterpret_cast<HKEY>(static_cast<UINT_PTR>(0x80000004))},
+        {"no handle", nullptr},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        machine.registryService.calls.clear();
+        machine.debug.clear();
+        HKEY made = nullptr;
+        EXPECT_NE(c->CreateKey(row.root, "Made", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr, 0),
+                  ERROR_SUCCESS);
+        DWORD v = 7;
+        EXPECT_NE(c->SetValue(nullptr, "Mode", 0, REG_DWORD, reinterpret_cast<BYTE *>(&v), 4, "Made", 0, row.root, 0),
+                  ERROR_SUCCESS);
+        EXPECT_TRUE(received().empty());
+        EXPECT_TRUE(machine.debug.contains("is no predefined key, not forwarded"));
+        EXPECT_FALSE(machine.registry.find("HKLM\\Made"));
+        EXPECT_FALSE(machine.registry.find("HKLM\\SOFTWARE\\Quenta\\Made"));
+    }
+    // The predefined roots still go to the service.
+    DWORD v = 7;
+    EXPECT_EQ(c->SetValue(nullptr, "Mode", 0, REG_DWORD, reinterpret_cast<BYTE *>(&v), 4, kRadioKey, 0,
+                          HKEY_LOCAL_MACHINE, 0),
+              ERROR_SUCCESS);
+    EXPECT_EQ(machine.registry.dwordValue(kRadioPath, "Mode"), 7u);
+    RegCloseKey(quenta);
+}
+
 TEST_F(RegistryClientTest, OpenKeyDeniedUnderTheRuleLeavesTheHandleNull) {
     auto allowed = client(0, 0, 1, 0);
     HKEY key = nullptr;

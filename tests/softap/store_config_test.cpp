@@ -422,28 +422,6 @@ TEST_F(StoreConfig, StoringTextsNeverReadsPastTheirFields) {
     }
 }
 
-TEST_F(StoreConfig, RadiusKeyIsScrambledWithThePasswords) {
-    start();  // EncryptedPassword on (the default)
-    onOs(21);
-    AdapterRecord record = kvtest::recordOf(*adapter, 4);
-    SoftAP_XP scrambling{gVar.pRegistryClient};
-    ASSERT_EQ(scrambling.AdapterSelect(&record, 0, 0), 1);
-    pApConfigData c = wpaRadiusConfig();
-    scrambling.WriteandSetConfigData(c, blockOfOwn());
-    std::string radius = stored(driverKey(), "RadiusKey");
-    EXPECT_NE(radius, "radiussecret");
-    EXPECT_EQ(radius.find("radiussecret"), std::string::npos);
-    EXPECT_EQ(gVar.pRegistryClient->DecryptValue(radius), "radiussecret");
-    pApConfigData back{};
-    scrambling.ReadConfigData(&back);
-    EXPECT_STREQ(back.dataDlgAuthSecu.chRadiusKey, "radiussecret");
-    // A key stored in clear (by an older version) still reads.
-    store("RadiusKey", "plainsecret");
-    std::memset(&back, 0, sizeof back);
-    scrambling.ReadConfigData(&back);
-    EXPECT_STREQ(back.dataDlgAuthSecu.chRadiusKey, "plainsecret");
-}
-
 TEST_F(StoreConfig, RefusedWritesLeaveTheDriverKeyAndStillApply) {
     machine.setStandardUser();  // XP, AllowStandardUserSetAdvance off: HKLM is not writable
     start("DebugMode=3\r\n");
