@@ -213,12 +213,20 @@ LONG EnableWithStaticAddress(const EnableClaim &claim, PFN_Tirsel_EnableDhcpServ
                     text);
     wanted.bDHCPEnable = 0;
     StrToIPData(kServerMask, wanted.SubnetMask);
+    // The record comes before the address: an adapter whose address is
+    // changed is always one that a disable can put back on DHCP. Without
+    // the record nothing is changed.
+    if (!WriteDHCPNetCfgInstanceIDToReg(id)) {
+        claim.Lower();
+        DebugPrintLevel(DEBUG_LEVEL_ERROR,
+                        "[Korvane] EnableDhcpServerEx: %s not recorded, the adapter's address is left as it is\n", id);
+        return DHCP_FAILED;
+    }
+    DebugPrintLevel(DEBUG_LEVEL_TRACE, "[Korvane] <--- WriteDHCPNetCfgInstanceIDToReg(%s)\n", id);
     LONG rc = SetNetConfigSrv(id, &wanted);
     const BYTE *ip = wanted.IpAddrs;
     DebugPrintLevel(DEBUG_LEVEL_TRACE, "[Korvane] <--- %d = SetNetConfigSrv(%s, NetInfo.IpAddrs = %d.%d.%d.%d)!! \n",
                     static_cast<int>(rc), id, ip[0], ip[1], ip[2], ip[3]);
-    WriteDHCPNetCfgInstanceIDToReg(id);
-    DebugPrintLevel(DEBUG_LEVEL_TRACE, "[Korvane] <--- WriteDHCPNetCfgInstanceIDToReg(%s)\n", id);
 
     NetInfo current;
     std::memset(&current, 0, sizeof(current));
@@ -245,6 +253,8 @@ LONG EnableWithStaticAddress(const EnableClaim &claim, PFN_Tirsel_EnableDhcpServ
         LONG second = enableEx(id);
         if (second == TIRSEL_OK) {
             DebugPrintLevel(DEBUG_LEVEL_TRACE, "[Korvane] <--- Success!! = fnTirsel_EnableDhcpServerEx 2nd\n");
+            // Written before the address was changed; a failed rewrite
+            // leaves that record in place.
             WriteDHCPNetCfgInstanceIDToReg(id);
             DebugPrintLevel(DEBUG_LEVEL_TRACE, "[Korvane] <--- WriteDHCPNetCfgInstanceIDToReg(%s)\n", id);
             return DHCP_OK;
@@ -311,8 +321,12 @@ LONG EnableDhcpServerEx(const EnableClaim &claim, LONG opMode) {
         DebugPrintLevel(DEBUG_LEVEL_TRACE,
                         "[Korvane] <--- Success!! = fnTirsel_EnableDhcpServerEx 1st; gVar.nEnableDhcpServer = %d \n",
                         static_cast<int>(Counter()));
-        WriteDHCPNetCfgInstanceIDToReg(id);
-        return DHCP_OK;
+        if (WriteDHCPNetCfgInstanceIDToReg(id)) return DHCP_OK;
+        // A server that no record names is stopped again.
+        DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] EnableDhcpServerEx: %s not recorded, the server is stopped\n",
+                        id);
+        if (auto disable = TirselExport<PFN_Tirsel_DisableDhcpServer>("Tirsel_DisableDhcpServer")) disable();
+        return DHCP_FAILED;
     }
     if (first == TIRSEL_DHCP_IP1_NOT_FOUND || first == TIRSEL_DHCP_IP2_NOT_FOUND)
         return EnableWithStaticAddress(claim, enableEx, first, id, name);
@@ -336,14 +350,18 @@ LONG DisableDhcpServer() {
     LONG result;
     if (rc == REGUTIL_OK && IsBracedGuid(recorded)) {
         DebugPrintLevel(DEBUG_LEVEL_TRACE, "[Korvane] DisableDhcpServer ---> SetNetConfigSrv(%s)\n", recorded);
-        if (RestoreDhcp(recorded) == 1) {
-            WriteDHCPNetCfgInstanceIDToReg("");
-            result = DHCP_OK;
-        } else {
+        if (RestoreDhcp(recorded) != 1) {
             // The adapter may still carry the static address: keep the
             // record so that the next disable restores it.
             DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] DisableDhcpServer: %s not restored, record kept\n", recorded);
             result = DHCP_FAILED;
+        } else if (WriteDHCPNetCfgInstanceIDToReg("") != 1) {
+            // Restored, but a record left behind would make a later disable
+            // restore the adapter again: the caller is to disable once more.
+            DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] DisableDhcpServer: %s restored, record not cleared\n", recorded);
+            result = DHCP_FAILED;
+        } else {
+            result = DHCP_OK;
         }
     } else {
         if (rc == REGUTIL_OK && recorded[0])

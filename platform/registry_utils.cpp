@@ -115,11 +115,17 @@ LONG QuGetRegText(HKEY root, LPCSTR keyPath, LPCSTR valueName, LPSTR out, DWORD 
     return REGUTIL_OK;
 }
 
-LONG DeleteRegKey(LPCSTR parentPath, LPCSTR subKeyName) {
-    return onOpenKey(HKEY_LOCAL_MACHINE, parentPath, KEY_ALL_ACCESS | view64(), [&](CRegistryClient &client, HKEY key) {
+namespace {
+LONG deleteTreeIn(REGSAM view, LPCSTR parentPath, LPCSTR subKeyName) {
+    return onOpenKey(HKEY_LOCAL_MACHINE, parentPath, KEY_ALL_ACCESS | view, [&](CRegistryClient &client, HKEY key) {
         return client.DeleteTree(key, subKeyName, parentPath, REG_KIND_PROFILE);
     });
 }
+}  // namespace
+
+LONG DeleteRegKey(LPCSTR parentPath, LPCSTR subKeyName) { return deleteTreeIn(view64(), parentPath, subKeyName); }
+
+LONG DeleteCopiedRegKey(LPCSTR parentPath, LPCSTR subKeyName) { return deleteTreeIn(0, parentPath, subKeyName); }
 
 LONG DeleteRegValue(HKEY root, LPCSTR keyPath, LPCSTR valueName) {
     return onOpenKey(root, keyPath, KEY_ALL_ACCESS | view64(), [&](CRegistryClient &client, HKEY key) {

@@ -40,6 +40,10 @@ LONG QuGetRegValue(HKEY root, LPCSTR keyPath, LPCSTR valueName, LPDWORD type, LP
 LONG QuGetRegText(HKEY root, LPCSTR keyPath, LPCSTR valueName, LPSTR out, DWORD outSize);
 // Deletes HKEY_LOCAL_MACHINE\parentPath\subKeyName with everything below it.
 LONG DeleteRegKey(LPCSTR parentPath, LPCSTR subKeyName);
+// The same in the default view, the one SetRegValue and CopyRegKey write:
+// for a key that the library copied there itself, so that the delete finds
+// it where the copy was made also on 64-bit Windows.
+LONG DeleteCopiedRegKey(LPCSTR parentPath, LPCSTR subKeyName);
 LONG DeleteRegValue(HKEY root, LPCSTR keyPath, LPCSTR valueName);
 // Copies the values and subkeys of HKLM\sourceParentPath\sourceSubKeyName
 // into HKLM\destinationPath. 0 when the copy was made, else a Win32 error.

@@ -53,21 +53,6 @@ std::string RegKey::fullPath() const {
     return parent->fullPath() + "\\" + name;
 }
 
-void Registry::failNthWrite(unsigned n, DWORD error) {
-    if (n) writeFaults_[writesBegun_ + n] = error;
-}
-
-void Registry::clearWriteFaults() { writeFaults_.clear(); }
-
-LONG Registry::beginWrite() {
-    auto fault = writeFaults_.find(++writesBegun_);
-    if (fault == writeFaults_.end()) return ERROR_SUCCESS;
-    DWORD error = fault->second;
-    writeFaults_.erase(fault);
-    ++writesFailed_;
-    return static_cast<LONG>(error);
-}
-
 Registry::Registry() {
     const std::pair<Hive, const char *> names[] = {{Hive::ClassesRoot, "HKEY_CLASSES_ROOT"},
                                                    {Hive::CurrentUser, "HKEY_CURRENT_USER"},

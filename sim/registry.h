@@ -78,28 +78,25 @@ public:
     // them see ERROR_KEY_DELETED from then on.
     static bool removeChild(RegKey &parent, const std::string &name);
 
-    // Write faults, as a failing disk or a full hive gives them: every
-    // operation that changes the registry (the stand-in's and the registry
-    // service's) calls beginWrite just before it changes anything, and does
-    // nothing when it returns an error.
-    // The n-th write from now (1 is the next) fails with error.
-    void failNthWrite(unsigned n, DWORD error = ERROR_REGISTRY_IO_FAILED);
-    void clearWriteFaults();
-    LONG beginWrite();
-    // Writes begun since the registry was made, failed ones included.
-    unsigned writesBegun() const { return writesBegun_; }
-    // Writes that failed because a fault was scripted.
-    unsigned writesFailed() const { return writesFailed_; }
-
     static bool parseHive(const std::string &name, Hive &hive);
     static std::vector<std::string> splitPath(const std::string &path);
 
+    // Fault injection for tests: the process's registry writes are counted
+    // in writesSeen, and the failWriteAt-th of them (from 1; 0 means none)
+    // fails with failWriteError and changes nothing, as a write refused by
+    // Windows does. Writes are the calls that change the registry:
+    // RegSetValueExA, RegCreateKeyExA when it makes a key, RegDeleteValueA
+    // and RegDeleteKeyA (the shell's tree copy and delete are made of
+    // them). The registry service is another process: its writes are not
+    // counted.
+    unsigned failWriteAt = 0;
+    unsigned writesSeen = 0;
+    LONG failWriteError = ERROR_ACCESS_DENIED;
+    // Counts one write; true when it is the one to fail.
+    bool failThisWrite() { return ++writesSeen == failWriteAt; }
+
 private:
     std::map<Hive, std::shared_ptr<RegKey>> hives_;
-    // Callers hold the machine's lock.
-    std::map<unsigned, DWORD> writeFaults_;  // write number (from writesBegun_) -> error
-    unsigned writesBegun_ = 0;
-    unsigned writesFailed_ = 0;
 };
 
 }  // namespace sim

@@ -1,6 +1,5 @@
 #include "registry_service.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -112,10 +111,6 @@ LONG RegistryService::apply(Machine &machine, const BYTE *buffer, DWORD length) 
         return machine.os.amd64 && sees32BitView ? Registry::wow64Path(hive, subPath) : subPath;
     };
     auto machineKey = [&](const std::string &subPath) { return reg.find(Hive::LocalMachine, path(Hive::LocalMachine, subPath)); };
-    // A request that changes the registry meets its write faults too.
-    static const BYTE kWrites[] = {1, 2, 3, 4, 5, 7};
-    if (std::find(std::begin(kWrites), std::end(kWrites), buffer[0]) != std::end(kWrites))
-        if (LONG rc = reg.beginWrite()) return rc;
     switch (buffer[0]) {
     case 1: {  // set value
         auto key = in.text();

@@ -104,8 +104,11 @@ void SoftAP::SetConfigData(pApConfigData *config, ApOidRecords *records) {
     ApplyValue(*this, FragThresholdQueryOid(os),
                SelectOid(os, OID_802_11_FRAGMENTATION_THRESHOLD, QN_OID_SET_FRAGMENTATION_THRESHOLD),
                c.nFragThreshold, log.fragThreshold);
-    BuildApOptions(c, mode, records->apConfig);
-    ApplyApOptions(*this, os, records->apConfig, log);
+    // The caller's block may lie at any address: its records are built in
+    // aligned copies, which go back into the block as they were sent.
+    OidRecordSet built = LoadOidRecords(records);
+    BuildApOptions(c, mode, built.apConfig);
+    ApplyApOptions(*this, os, built.apConfig, log);
 
     const LONG auth = security.enumAuthenMode;
     const LONG encryption = CorrectedEncryption(auth, security.enumEncryStatus);
@@ -114,14 +117,15 @@ void SoftAP::SetConfigData(pApConfigData *config, ApOidRecords *records) {
     // Every 802.1X mode gets its server, so the driver never keeps the one
     // of an earlier configuration.
     if (UsesRadius(auth)) {
-        BuildRadiusData(security, records->radiusData, log);
-        ApplyRadiusData(*this, os, records->radiusData, RadiusQueryOid(os), log);
+        BuildRadiusData(security, built.radiusData, log);
+        ApplyRadiusData(*this, os, built.radiusData, RadiusQueryOid(os), log);
     }
     if (UsesPreSharedKey(auth)) InstallPskKey(security, c.SSID.Ssid, ssidLength, log.keys);
     if (UsesRekey(auth)) {
-        BuildRekey(security, records->wpaRekey);
-        ApplyRekey(*this, os, records->wpaRekey, log);
+        BuildRekey(security, built.wpaRekey);
+        ApplyRekey(*this, os, built.wpaRekey, log);
     }
+    StoreOidRecords(built, records);
     if (UsesWepKeys(auth, encryption)) InstallWepKeys(security, log.keys);
     // Vista and later take the SSID through Native Wi-Fi, not here.
     if (os <= kLastOsCodeOf2000XpOids) SendSsid(*this, c.SSID, ssidLength, log);

@@ -7,10 +7,37 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "platform/ndis_oids.h"
 #include "platform/net_config.h"
 #include "softap/ap_config.h"  // pApConfigData, ApOidRecords
+
+// The three records of a caller's ApOidRecords block as aligned records.
+// The block is packed and lies wherever the caller put it, so its member
+// records are never bound to a reference or pointer: they are copied out by
+// bytes, worked on here, and copied back.
+struct OidRecordSet {
+    QN_802_11_AP_CONFIG apConfig;
+    QN_802_11_RADIUS_DATA radiusData;
+    QN_802_11_WPA_REKEY wpaRekey;
+};
+
+inline OidRecordSet LoadOidRecords(const ApOidRecords *block) {
+    OidRecordSet set;
+    const BYTE *bytes = reinterpret_cast<const BYTE *>(block);
+    std::memcpy(&set.apConfig, bytes + offsetof(ApOidRecords, apConfig), sizeof(set.apConfig));
+    std::memcpy(&set.radiusData, bytes + offsetof(ApOidRecords, radiusData), sizeof(set.radiusData));
+    std::memcpy(&set.wpaRekey, bytes + offsetof(ApOidRecords, wpaRekey), sizeof(set.wpaRekey));
+    return set;
+}
+
+inline void StoreOidRecords(const OidRecordSet &set, ApOidRecords *block) {
+    BYTE *bytes = reinterpret_cast<BYTE *>(block);
+    std::memcpy(bytes + offsetof(ApOidRecords, apConfig), &set.apConfig, sizeof(set.apConfig));
+    std::memcpy(bytes + offsetof(ApOidRecords, radiusData), &set.radiusData, sizeof(set.radiusData));
+    std::memcpy(bytes + offsetof(ApOidRecords, wpaRekey), &set.wpaRekey, sizeof(set.wpaRekey));
+}
 
 #pragma pack(push, 1)
 // The Block-Ack capability record (passed by value to SetBACap).

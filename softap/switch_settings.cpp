@@ -6,12 +6,14 @@
 // failed copy leaves it where it was.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "api/gvar.h"
 #include "platform/conversions.h"
 #include "platform/debug_log.h"
 #include "platform/registry_client.h"
 #include "platform/registry_utils.h"
+#include "platform/system_info.h"
 #include "softap/config_registry.h"
 #include "softap/country_region.h"
 #include "softap/softap.h"
@@ -140,6 +142,37 @@ bool HasBw40Partner(const BYTE *list, LONG count, LONG c) {
 // service may take over, and a copy into that is refused. A destination
 // made here and left empty by a failed copy is removed again. The
 // CopyRegKey result (0 when moved).
+// True when the key at copyPath holds every value and subkey of the key at
+// sourcePath (both under HKEY_LOCAL_MACHINE). A copy made through the
+// registry service reports nothing back, so it is read before the original
+// may go.
+bool HoldsCopyOf(const std::string &copyPath, const std::string &sourcePath) {
+    HKEY source = nullptr, copy = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, sourcePath.c_str(), 0, KEY_READ, &source) != ERROR_SUCCESS) return false;
+    bool same = RegOpenKeyExA(HKEY_LOCAL_MACHINE, copyPath.c_str(), 0, KEY_READ, &copy) == ERROR_SUCCESS;
+    std::vector<BYTE> data(4096), copied(4096);
+    char valueName[260];
+    for (DWORD i = 0; same; ++i) {
+        DWORD nameSize = sizeof(valueName), type = 0, size = static_cast<DWORD>(data.size());
+        LONG rc = RegEnumValueA(source, i, valueName, &nameSize, nullptr, &type, data.data(), &size);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        DWORD copiedType = 0, copiedSize = static_cast<DWORD>(copied.size());
+        same = rc == ERROR_SUCCESS &&
+               RegQueryValueExA(copy, valueName, nullptr, &copiedType, copied.data(), &copiedSize) == ERROR_SUCCESS &&
+               copiedType == type && copiedSize == size && std::memcmp(copied.data(), data.data(), size) == 0;
+    }
+    char subKey[260];
+    for (DWORD i = 0; same; ++i) {
+        DWORD size = sizeof(subKey);
+        LONG rc = RegEnumKeyExA(source, i, subKey, &size, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        same = rc == ERROR_SUCCESS && HoldsCopyOf(copyPath + "\\" + subKey, sourcePath + "\\" + subKey);
+    }
+    if (copy) RegCloseKey(copy);
+    RegCloseKey(source);
+    return same;
+}
+
 LONG MoveKey(const std::string &sourceParent, LPCSTR name, const std::string &destination, LONG *deleted) {
     *deleted = REGUTIL_READ_FAILED;
     CRegistryClient *client = gVar.pRegistryClient;
@@ -152,56 +185,73 @@ LONG MoveKey(const std::string &sourceParent, LPCSTR name, const std::string &de
         if (made) RegCloseKey(made);
     }
     LONG copy = CopyRegKey(sourceParent.c_str(), destination.c_str(), name);
+    if (copy == ERROR_SUCCESS && !HoldsCopyOf(destination, sourceParent + "\\" + name)) {
+        DebugPrint("[Korvane] %s\\%s was not copied whole: it stays where it is\n", sourceParent.c_str(), name);
+        copy = ERROR_CANTWRITE;
+    }
+    // Deleted in the view the copy was made in (the default one): on 64-bit
+    // Windows the parked copy lies in the 32-bit view of Software.
     if (copy == ERROR_SUCCESS) {
-        *deleted = DeleteRegKey(sourceParent.c_str(), name);
+        *deleted = DeleteCopiedRegKey(sourceParent.c_str(), name);
     } else if (madeHere) {
         std::string parent = destination.substr(0, destination.rfind('\\'));
-        DeleteRegKey(parent.c_str(), destination.substr(destination.rfind('\\') + 1).c_str());
+        DeleteCopiedRegKey(parent.c_str(), destination.substr(destination.rfind('\\') + 1).c_str());
     }
     return copy;
 }
 
 std::string ApDefaultOf(const std::string &driverKey) { return driverKey + "\\" + kApDefaultSubKey; }
 
-// A list of the file ("a|b") as a multi-string of its length plus one.
-LONG WriteList(LPCSTR ini, LPCSTR apDefault, LPCSTR section) {
-    std::string text = IniValue(ini, section, "", 1024);
-    if (text.size() >= 512) {
-        DebugPrint("[Korvane] InitAPSettings(): %s has %u characters, at most 511 fit\n", section,
-                   static_cast<unsigned>(text.size()));
-        return APDEF_TEXT_TOO_LONG;
-    }
-    std::string data = text + '\0';
-    for (char &c : data)
-        if (c == '|') c = '\0';
-    if (SetRegValue(HKEY_LOCAL_MACHINE, apDefault, section, reinterpret_cast<const BYTE *>(data.data()), REG_MULTI_SZ,
-                    static_cast<DWORD>(data.size())) != REGUTIL_OK)
-        return REGUTIL_WRITE_FAILED;
-    return APDEF_OK;
+// Written first into a new ApDefault and deleted last: while it is there,
+// the preparation did not finish, and the next call prepares again.
+const char kPreparationPending[] = "PreparationPending";
+constexpr size_t kMaxSsidBytes = 32;
+
+// Whether ApDefault was prepared before: it holds values and no pending
+// mark. A subkey that another writer made (storing a configuration, the
+// built-in defaults, an earlier version) counts as prepared, as it always
+// has; an empty one is what a preparation leaves when its first write fails.
+bool PreparedBefore(const std::string &apDefault) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, apDefault.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+    DWORD values = 0;
+    LONG info = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                                 nullptr, nullptr);
+    bool pending = RegQueryValueExA(key, kPreparationPending, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return info == ERROR_SUCCESS && values > 0 && !pending;
 }
 
-// The steps that fill a new ApDefault after the import; 1, or the code
-// that ends InitAPSettings. *mode is the wireless mode for
-// "TransmitSetting", *result takes the -5 of a missing
-// "CountryWirelessMode" that does not stop.
-LONG PrepareApDefault(SoftAP &ap, LPCSTR ini, const std::string &driverKey, const std::string &apDefault,
-                      LPCSTR devicePath, LONG *mode, LONG *result) {
-    LPCSTR key = apDefault.c_str();
-    std::string ssid = IniValue(ini, kSsid, "SoftAP", 1024);
+// What the file gives beyond the import, checked before anything is
+// written, so that a file fault or a failed MAC query stores nothing.
+struct FileValues {
+    std::string ssid;     // with the MAC suffix
+    std::string wep[4];   // as stored: a characters key as hexadecimal text
+    std::string lists[2]; // "AccessControlList" and "WdsList" as multi-strings
+    ~FileValues() {
+        for (std::string &key : wep) SecureZeroMemory(key.data(), key.size());
+    }
+};
+const LPCSTR kListNames[2] = {"AccessControlList", "WdsList"};
+
+LONG ReadFileValues(LPCSTR ini, LPCSTR devicePath, FileValues &out) {
     BYTE mac[6] = {};
     if (!QueryCurrentMac(devicePath, mac)) {
         DebugPrint("[Korvane] InitAPSettings(): Query OID_802_3_CURRENT_ADDRESS Failed!\n");
         return REGUTIL_READ_FAILED;
     }
-    if (WriteText(key, kSsid, ssid + MacSuffix(mac)) != REGUTIL_OK) return REGUTIL_WRITE_FAILED;
-
+    out.ssid = IniValue(ini, kSsid, "SoftAP", 1024) + MacSuffix(mac);
+    if (out.ssid.size() > kMaxSsidBytes) {
+        DebugPrint("[Korvane] InitAPSettings(): SSID of %u bytes is longer than 32\n",
+                   static_cast<unsigned>(out.ssid.size()));
+        return APDEF_TEXT_TOO_LONG;
+    }
     for (int i = 0; i < 4; ++i) {
         LONG type = DecimalValue(IniValue(ini, kWepKeyTypes[i], "0").c_str());
         std::string text = IniValue(ini, kWepKeys[i], "");
-        std::string value;
         LONG rc = APDEF_OK;
         if (type == 0) {
-            value = text;
+            out.wep[i] = text;
         } else if (type == 1) {
             CHAR hex[64] = {};
             if (AsciiToHexText(hex, sizeof(hex), text.c_str()) != 0) {
@@ -209,29 +259,58 @@ LONG PrepareApDefault(SoftAP &ap, LPCSTR ini, const std::string &driverKey, cons
                            kWepKeys[i]);
                 rc = APDEF_BAD_WEP_KEY;
             } else {
-                value = hex;
+                out.wep[i] = hex;
             }
             SecureZeroMemory(hex, sizeof(hex));
         }
-        if (rc == APDEF_OK && WriteText(key, kWepKeys[i], value) != REGUTIL_OK) rc = REGUTIL_WRITE_FAILED;
         SecureZeroMemory(text.data(), text.size());
-        SecureZeroMemory(value.data(), value.size());
         if (rc != APDEF_OK) return rc;
     }
+    for (int i = 0; i < 2; ++i) {
+        // A list of the file ("a|b") as a multi-string of its length plus one.
+        std::string text = IniValue(ini, kListNames[i], "", 1024);
+        if (text.size() >= 512) {
+            DebugPrint("[Korvane] InitAPSettings(): %s has %u characters, at most 511 fit\n", kListNames[i],
+                       static_cast<unsigned>(text.size()));
+            return APDEF_TEXT_TOO_LONG;
+        }
+        out.lists[i] = text + '\0';
+        for (char &c : out.lists[i])
+            if (c == '|') c = '\0';
+    }
+    return APDEF_OK;
+}
 
-    for (LPCSTR list : {"AccessControlList", "WdsList"})
-        if (LONG rc = WriteList(ini, key, list); rc != APDEF_OK) return rc;
+// Prepares a new (or half-prepared) ApDefault from the file; 1, or the code
+// that ends InitAPSettings. *result takes the -5 of a missing
+// "CountryWirelessMode", which does not stop it.
+LONG PrepareApDefault(SoftAP &ap, LPCSTR ini, const std::string &driverKey, const std::string &apDefault,
+                      LPCSTR devicePath, LONG *result) {
+    LPCSTR key = apDefault.c_str();
+    if (!IsFileExist(ini)) return REGUTIL_NO_FILE;
+    FileValues file;
+    if (LONG rc = ReadFileValues(ini, devicePath, file); rc != APDEF_OK) return rc;
 
+    if (WriteText(key, kPreparationPending, "1") != REGUTIL_OK) return REGUTIL_WRITE_FAILED;
+    if (LONG rc = ImportIniToRegistry(key, ini); rc != REGUTIL_OK) return rc;
+    if (WriteText(key, kSsid, file.ssid) != REGUTIL_OK) return REGUTIL_WRITE_FAILED;
+    for (int i = 0; i < 4; ++i)
+        if (WriteText(key, kWepKeys[i], file.wep[i]) != REGUTIL_OK) return REGUTIL_WRITE_FAILED;
+    for (int i = 0; i < 2; ++i)
+        if (SetRegValue(HKEY_LOCAL_MACHINE, key, kListNames[i], reinterpret_cast<const BYTE *>(file.lists[i].data()),
+                        REG_MULTI_SZ, static_cast<DWORD>(file.lists[i].size())) != REGUTIL_OK)
+            return REGUTIL_WRITE_FAILED;
+
+    LONG mode = WMODE_BG;
     DWORD countryWirelessMode = 0;
     if (ReadDword(driverKey.c_str(), kCountryWirelessMode, countryWirelessMode)) {
-        *mode = ModeOfCountryWirelessMode(countryWirelessMode);
-        ap.GetCompensativeWirelessMode(mode);
+        mode = ModeOfCountryWirelessMode(countryWirelessMode);
+        ap.GetCompensativeWirelessMode(&mode);
     } else {
         DebugPrint("[Korvane] InitAPSettings(): Warning! Get CountryWirlessMode in root Failed!\n");
         *result = REGUTIL_READ_FAILED;
-        *mode = WMODE_BG;
     }
-    if (WriteText(key, kWirelessMode, std::to_string(*mode)) != REGUTIL_OK) return REGUTIL_WRITE_FAILED;
+    if (WriteText(key, kWirelessMode, std::to_string(mode)) != REGUTIL_OK) return REGUTIL_WRITE_FAILED;
 
     for (LPCSTR region : {kCountryRegion, kCountryRegionABand}) {
         BYTE data[1024 + 1] = {};
@@ -245,6 +324,15 @@ LONG PrepareApDefault(SoftAP &ap, LPCSTR ini, const std::string &driverKey, cons
         if (SetRegValue(HKEY_LOCAL_MACHINE, key, region, data, REG_SZ, length) != REGUTIL_OK)
             return REGUTIL_WRITE_FAILED;
     }
+
+    ap.ResetRegAllowBW40ValueByChn();
+    if (ap.Is80211nSupport()) {
+        DWORD transmit = 0;
+        if (!ReadDword(driverKey.c_str(), kTransmitSetting, transmit)) return REGUTIL_READ_FAILED;
+        transmit = (transmit & ~kPhyModeBits) | (static_cast<DWORD>(mode) & kPhyModeBits);
+        if (WriteDword(driverKey.c_str(), kTransmitSetting, transmit) != REGUTIL_OK) return REGUTIL_WRITE_FAILED;
+    }
+    if (DeleteRegValue(HKEY_LOCAL_MACHINE, key, kPreparationPending) != REGUTIL_OK) return REGUTIL_WRITE_FAILED;
     return APDEF_OK;
 }
 
@@ -268,34 +356,12 @@ LONG InitAPSettings(LPCSTR driverInstance, LPCSTR devicePath) {
             result = APDEF_PATH_TOO_LONG;
             return;
         }
-        HKEY existing = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, apDefault.c_str(), 0, KEY_QUERY_VALUE, &existing) == ERROR_SUCCESS) {
-            // Prepared before: only the repairs and the switch run.
-            RegCloseKey(existing);
-        } else {
-            if (LONG rc = ImportIniToRegistry(apDefault.c_str(), ini); rc != REGUTIL_OK) {
-                result = rc;
-                return;
-            }
-            LONG mode = WMODE_BG;
-            if (LONG rc = PrepareApDefault(*ap, ini, driverKey, apDefault, devicePath ? devicePath : "", &mode,
-                                           &result);
+        // Prepared before: only the repairs and the switch run.
+        if (!PreparedBefore(apDefault)) {
+            if (LONG rc = PrepareApDefault(*ap, ini, driverKey, apDefault, devicePath ? devicePath : "", &result);
                 rc != APDEF_OK) {
                 result = rc;
                 return;
-            }
-            ap->ResetRegAllowBW40ValueByChn();
-            if (ap->Is80211nSupport()) {
-                DWORD transmit = 0;
-                if (!ReadDword(driverKey.c_str(), config_registry::kTransmitSetting, transmit)) {
-                    result = REGUTIL_READ_FAILED;
-                    return;
-                }
-                transmit = (transmit & ~kPhyModeBits) | (static_cast<DWORD>(mode) & kPhyModeBits);
-                if (WriteDword(driverKey.c_str(), config_registry::kTransmitSetting, transmit) != REGUTIL_OK) {
-                    result = REGUTIL_WRITE_FAILED;
-                    return;
-                }
             }
         }
         ap->ResetRegChnValueByCtryRgn();
@@ -324,11 +390,21 @@ LONG InitAPSettings(LPCSTR driverInstance, LPCSTR devicePath) {
             return;
         }
 
+        // Only a definition that is there is parked: none (parked by an
+        // earlier call) is nothing to do. One that cannot be moved whole
+        // stays where it is, and the switch reports the failure.
         const std::string params = driverKey + kNdiParams;
-        LONG deleted = 0;
-        if (LONG copy = MoveKey(params, kRadioSubKey, kParkedRadio, &deleted); copy != ERROR_SUCCESS) {
-            DebugPrint("[Korvane] InitAPSettings(): %s\\%s not parked (%d), left in place\n", params.c_str(),
-                       kRadioSubKey, static_cast<int>(copy));
+        HKEY radio = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (params + "\\" + kRadioSubKey).c_str(), 0, KEY_QUERY_VALUE, &radio) !=
+            ERROR_SUCCESS)
+            return;
+        RegCloseKey(radio);
+        LONG deleted = REGUTIL_OK;
+        LONG copy = MoveKey(params, kRadioSubKey, kParkedRadio, &deleted);
+        if (copy != ERROR_SUCCESS || deleted != REGUTIL_OK) {
+            DebugPrint("[Korvane] InitAPSettings(): %s\\%s not parked (%d, %d)\n", params.c_str(), kRadioSubKey,
+                       static_cast<int>(copy), static_cast<int>(deleted));
+            result = REGUTIL_WRITE_FAILED;
         }
     }();
     DebugPrint("[Korvane] <-- InitAPSettings(), Return Value = %d\n", static_cast<int>(result));

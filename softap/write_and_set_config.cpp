@@ -291,7 +291,9 @@ void SoftAP::WriteandSetConfigData(pApConfigData config, ApOidRecords records) {
     ApplyValue(*this, FragThresholdQueryOid(os), MarkSetOid(os, FragThresholdQueryOid(os)), config.nFragThreshold,
                log.fragThreshold);
     SendTxPower(*this, os, config.nTXPower, log);
-    ApplyApOptions(*this, os, records.apConfig, log);
+    // Aligned copies of the caller's records, sent as passed.
+    OidRecordSet passed = LoadOidRecords(&records);
+    ApplyApOptions(*this, os, passed.apConfig, log);
 
     // WPA-None (an ad hoc mode) and unknown codes run as open.
     const LONG auth = s.enumAuthenMode >= AP_AUTH_OPEN && s.enumAuthenMode <= AP_AUTH_WPA_WPA2_PSK &&
@@ -301,9 +303,9 @@ void SoftAP::WriteandSetConfigData(pApConfigData config, ApOidRecords records) {
     const LONG encryption = CorrectedEncryption(auth, s.enumEncryStatus);
     SendAuthMode(*this, os, auth, log);
     SendEncryption(*this, os, encryption, log);
-    if (UsesRadius(auth)) ApplyRadiusData(*this, os, records.radiusData, MarkSetOid(os, RadiusQueryOid(os)), log);
+    if (UsesRadius(auth)) ApplyRadiusData(*this, os, passed.radiusData, MarkSetOid(os, RadiusQueryOid(os)), log);
     if (UsesPreSharedKey(auth)) InstallPskKey(s, config.SSID.Ssid, ssidLength, log.keys);
-    if (UsesRekey(auth)) ApplyRekey(*this, os, records.wpaRekey, log);
+    if (UsesRekey(auth)) ApplyRekey(*this, os, passed.wpaRekey, log);
     if (UsesWepKeys(auth, encryption)) InstallWepKeys(s, log.keys);
     if (os <= kLastOsCodeOf2000XpOids) SendSsid(*this, config.SSID, ssidLength, log);
     SecureZeroMemory(&config.dataDlgAuthSecu, sizeof(config.dataDlgAuthSecu));

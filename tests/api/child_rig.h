@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ap_fixture.h"
+#include "api/exports_ap.h"
 #include "driver/replacement_driver.h"
 #include "korvane_library.h"
 #include "machine.h"
@@ -31,9 +32,11 @@ inline const char *nameOf(Generation g) { return g == Generation::Xp ? "XP" : "W
 #define KV_EXPORT(lib, name) (*(lib).fn<decltype(name)>(#name))
 
 struct RigOptions {
-    // The maker's registry service is installed, and the library may use it
-    // (on XP that takes a standard user whose settings allow it).
+    // The maker's registry service is installed.
     bool registryService = false;
+    // The user is a standard user whose settings let the library's writes
+    // go through the registry service (otherwise an administrator).
+    bool standardUser = false;
 };
 
 class Rig {
@@ -49,15 +52,33 @@ public:
                                 "[QN1300]\r\nDeviceID_1=PCI\\VEN_1814&DEV_0781\r\n");
             sim::installWlanService(machine);
         }
-        if (options.registryService) {
-            machine.registryService.install(machine);
-            if (g == Generation::Xp) {
-                machine.setStandardUser();
-                settings += "AllowStandardUserSetAdvance=1\r\nAllowStandardUserSetProfile=1\r\n";
-            }
+        if (options.registryService) machine.registryService.install(machine);
+        if (options.standardUser) {
+            machine.setStandardUser();
+            settings += "AllowStandardUserSetAdvance=1\r\nAllowStandardUserSetProfile=1\r\n";
         }
         writeSettings(machine, settings);
         sim::installTirsel(machine);
+        // The station settings the driver's installation wrote, and the
+        // defaults file the utility ships beside itself.
+        const std::string key = adapter.classKey();
+        for (auto [name, text] : {std::pair{"WirelessMode", "9"}, {"AllowBW40Capability", "1"}, {"CountryRegion", "0"},
+                                  {"CountryRegionABand", "7"}, {"OpMode", "0"}, {"Channel", "6"}, {"SSID", "Home"}})
+            machine.registry.setString(key, name, text, false);
+        machine.registry.setDword(key, "CountryWirelessMode", 0x00001110);
+        machine.registry.setDword(key, "TransmitSetting", 0x00000805);
+        machine.registry.setString(key + "\\NDI\\params\\Radio", "ParamDesc", "Radio", false);
+        machine.registry.setString(key + "\\NDI\\params\\Radio\\enum", "0", "Off", false);
+        auto section = [](const char *name, const char *value, const char *type = "REG_SZ") {
+            return std::string("[") + name + "]\r\nRegName=" + name + "\r\nRegType=" + type + "\r\nRegValue=" + value +
+                   "\r\n";
+        };
+        machine.files.write(machine.programDirectory() + "APDefault.ini",
+                            section("SSID", "SoftAP") + section("Channel", "6") + section("AllowBW40Capability", "1") +
+                                section("WEPKey1Type", "1") + section("WEPKey1", "abcde") +
+                                section("AccessControlList", "a|b", "REG_MULTI_SZ") + section("BeaconPeriod", "100") +
+                                section("AuthenType", "7") + section("Encryption", "6") + section("AuthMode", "7") +
+                                section("CipherMode", "4") + section("WPAPSK", "password"));
     }
 
     // The record of the maker's adapter as adapter discovery fills it.

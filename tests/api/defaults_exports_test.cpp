@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdio>
+#include <map>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,25 +26,32 @@ std::string section(const std::string &name, const std::string &value, const std
     return "[" + name + "]\r\nRegName=" + name + "\r\nRegType=" + type + "\r\nRegValue=" + value + "\r\n";
 }
 
+// An adapter in its station settings: the hardware's values and the
+// station settings of the driver key, the radio property definition, and a
+// MAC address ending in 0x7A.
+void arrangeStation(sim::Machine &m, sim::driver::ReplacementDriver &driver, const std::string &driverKey) {
+    kvtest::writeSettings(m, "DebugMode=3\r\nEncryptedPassword=0\r\n");
+    sim::driver::Bytes mac = driver.bytes("currentAddress");
+    mac[5] = 0x7A;
+    driver.setBytes("currentAddress", mac);
+    auto text = [&](const std::string &key, const char *name, const char *value) {
+        m.registry.setString(key, name, value, false);
+    };
+    text(driverKey, "WirelessMode", "9");
+    text(driverKey, "AllowBW40Capability", "1");
+    text(driverKey, "CountryRegion", "0");
+    text(driverKey, "CountryRegionABand", "7");
+    text(driverKey, "OpMode", "0");
+    text(driverKey, "Channel", "6");
+    m.registry.setDword(driverKey, "CountryWirelessMode", 0x00001110);  // b/g/n
+    m.registry.setDword(driverKey, "TransmitSetting", 0x00000805);
+    text(driverKey + "\\NDI\\params\\Radio", "ParamDesc", "Radio");
+    text(driverKey + "\\NDI\\params\\Radio\\enum", "0", "Off");
+}
+
 class Defaults : public AccessPointTest {
 protected:
-    Defaults() {
-        kvtest::writeSettings(machine, "DebugMode=3\r\nEncryptedPassword=0\r\n");
-        sim::driver::Bytes mac = driver.bytes("currentAddress");
-        mac[5] = 0x7A;
-        driver.setBytes("currentAddress", mac);
-        // The hardware's values and the station settings of the driver key.
-        setText(driverKey(), "WirelessMode", "9");
-        setText(driverKey(), "AllowBW40Capability", "1");
-        setText(driverKey(), "CountryRegion", "0");
-        setText(driverKey(), "CountryRegionABand", "7");
-        setText(driverKey(), "OpMode", "0");
-        setText(driverKey(), "Channel", "6");
-        machine.registry.setDword(driverKey(), "CountryWirelessMode", 0x00001110);  // b/g/n
-        machine.registry.setDword(driverKey(), "TransmitSetting", 0x00000805);
-        setText(radioKey(), "ParamDesc", "Radio");
-        setText(radioKey() + "\\enum", "0", "Off");
-    }
+    Defaults() { arrangeStation(machine, driver, driverKey()); }
 
     void setText(const std::string &key, const char *name, const std::string &text) {
         machine.registry.setString(key, name, text, false);
@@ -248,7 +258,10 @@ TEST_F(Defaults, TheFirstSwitchPreparesApDefaultFromTheFileAndMovesToTheAccessPo
     EXPECT_EQ(machine.debug.text().find("abcde"), std::string::npos);
 }
 
-TEST_F(Defaults, FileFaultsStopThePreparationAndTheNextCallFinishesTheSwitch) {
+// A fault of the file is found before anything is written: ApDefault is
+// not made, the driver key keeps the station's settings, and once the file
+// is mended the next call prepares and switches.
+TEST_F(Defaults, FileFaultsStoreNothingAndTheNextCallPreparesFromTheMendedFile) {
     bringUp();
     struct Row {
         const char *name;
@@ -259,7 +272,9 @@ TEST_F(Defaults, FileFaultsStopThePreparationAndTheNextCallFinishesTheSwitch) {
         {"a character key of 32", section("WEPKey1Type", "1") + section("WEPKey1", std::string(32, 'k')), -106},
         {"an access list of 512", section("AccessControlList", std::string(512, 'a'), "REG_MULTI_SZ"), -105},
         {"a WDS list of 512", section("WdsList", std::string(512, 'w'), "REG_MULTI_SZ"), -105},
+        {"an SSID of 30 and its suffix", section("SSID", std::string(30, 's')), -105},
         {"a list of 511 fits", section("WdsList", std::string(511, 'w'), "REG_MULTI_SZ"), 1},
+        {"an SSID of 29 and its suffix fits", section("SSID", std::string(29, 's')), 1},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -267,14 +282,17 @@ TEST_F(Defaults, FileFaultsStopThePreparationAndTheNextCallFinishesTheSwitch) {
         setText(driverKey(), "OpMode", "0");
         writeIni(r.ini);
         EXPECT_EQ(initAPSettings(), r.result);
+        EXPECT_EQ(exists(apDefault()), r.result == 1);
         EXPECT_EQ(stored(driverKey(), "OpMode"), r.result == 1 ? "1" : "0");
     }
-    // A partly prepared ApDefault is not prepared again.
     machine.registry.removeKey(apDefault());
     setText(driverKey(), "OpMode", "0");
     writeIni(section("WEPKey2Type", "1"));
     ASSERT_EQ(initAPSettings(), -106);
+    writeIni(section("WEPKey2Type", "1") + section("WEPKey2", "abcde"));
     EXPECT_EQ(initAPSettings(), 1);
+    EXPECT_EQ(stored(apDefault(), "WEPKey2"), "6162636465");
+    EXPECT_EQ(stored(apDefault(), "SSID"), "SoftAP-7A");
     EXPECT_EQ(stored(driverKey(), "OpMode"), "1");
 }
 
@@ -334,6 +352,98 @@ TEST_F(Defaults, RestoringWithoutDefaultOrParkedRadioChangesNothing) {
     restoreStation();
     EXPECT_EQ(stored(driverKey(), "OpMode"), "0");
     EXPECT_EQ(stored(radioKey(), "ParamDesc"), "Radio");
+}
+
+// Every value under the adapter's driver key and HKLM\Software, by key and
+// name: type and stored bytes.
+std::map<std::string, std::string> snapshot(const sim::Machine &m, const std::string &driverKey) {
+    std::map<std::string, std::string> out;
+    std::function<void(const sim::RegKey &, const std::string &)> walk = [&](const sim::RegKey &key,
+                                                                            const std::string &path) {
+        for (const auto &v : key.values)
+            out[path + "|" + v.name] = std::to_string(v.type) + ":" + std::string(v.data.begin(), v.data.end());
+        for (const auto &[name, child] : key.subkeys) walk(*child, path + "\\" + name);
+    };
+    for (const std::string &root : {driverKey, std::string("HKLM\\Software")})
+        if (auto key = m.registry.find(root)) walk(*key, root);
+    return out;
+}
+
+// The first switch to the access point with each of its registry writes
+// failing in turn, and with the MAC query failing, each on a fresh machine:
+// a run that reports success has done all of it, every run leaves the radio
+// definition whole in one of its places, and a failed run's next call
+// without the fault ends in exactly the state of a run that never failed.
+struct StationMachine : AccessPointTest {
+    using AccessPointTest::driver;
+    using AccessPointTest::driverKey;
+    using AccessPointTest::machine;
+    StationMachine() {
+        arrangeStation(machine, driver, driverKey());
+        machine.files.write(machine.programDirectory() + "APDefault.ini",
+                            section("SSID", "Cafe") + section("Channel", "6") + section("AllowBW40Capability", "1") +
+                                section("WEPKey1Type", "1") + section("WEPKey1", "abcde") +
+                                section("WPAPSK", "password") + section("RadiusKey", "radiussecret") +
+                                section("AccessControlList", "a|b", "REG_MULTI_SZ"));
+        bringUp();
+        machine.registry.writesSeen = 0;
+    }
+    ~StationMachine() override { TearDown(); }
+    void TestBody() override {}
+    LONG initAPSettings() { return call<LONG()>(*lib, "KOVA_InitAPSettings"); }
+    std::map<std::string, std::string> state() const { return snapshot(machine, driverKey()); }
+    bool radioWhole() const {
+        for (const std::string &place : {driverKey() + "\\NDI\\params\\Radio", std::string("HKLM\\Software\\Quenta\\Radio")}) {
+            auto desc = machine.registry.stringValue(place, "ParamDesc");
+            auto off = machine.registry.stringValue(place + "\\enum", "0");
+            if (desc == "Radio" && off == "Off") return true;
+        }
+        return false;
+    }
+};
+
+TEST(PreparationFaults, EveryFailedWriteIsReportedAndTheNextCallFinishes) {
+    std::map<std::string, std::string> reference;
+    unsigned writes = 0;
+    {
+        StationMachine first;
+        ASSERT_EQ(first.initAPSettings(), 1);
+        reference = first.state();
+        writes = first.machine.registry.writesSeen;
+        EXPECT_EQ(first.machine.registry.stringValue(first.driverKey() + "\\ApDefault", "RadiusKey"), "radiussecret");
+    }
+    unsigned failures = 0;
+    for (unsigned n = 1; n <= writes; ++n) {
+        SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes));
+        StationMachine run;
+        run.machine.registry.failWriteAt = n;
+        const LONG result = run.initAPSettings();
+        run.machine.registry.failWriteAt = 0;
+        ASSERT_GE(run.machine.registry.writesSeen, n);
+        EXPECT_TRUE(run.radioWhole());
+        if (result == 1) {
+            // A refused key creation that the copy makes again itself.
+            EXPECT_EQ(run.state(), reference) << "a success did all of it";
+            continue;
+        }
+        ++failures;
+        EXPECT_EQ(run.initAPSettings(), 1);
+        EXPECT_EQ(run.state(), reference) << "the next call finished it";
+    }
+    std::printf("[ figures ] InitAPSettings: %u writes failed in turn, %u reported as failures, none lost\n", writes,
+                failures);
+}
+
+TEST(PreparationFaults, AFailedMacQueryStoresNothing) {
+    StationMachine run;
+    const auto station = run.state();
+    run.driver.failOid(0x01010102);
+    EXPECT_EQ(run.initAPSettings(), -5);
+    EXPECT_EQ(run.state(), station);
+    run.driver.clearScript();
+    EXPECT_EQ(run.initAPSettings(), 1);
+    EXPECT_EQ(run.machine.registry.stringValue(run.driverKey() + "\\ApDefault", "SSID"), "Cafe-7A");
+    EXPECT_EQ(run.machine.registry.stringValue(run.driverKey(), "OpMode"), "1");
 }
 
 }  // namespace

@@ -197,6 +197,41 @@ TEST_F(DhcpServerTest, MissingAddressIsSetAndTheSecondRequestFollowsAtTheFifthPo
     }
 }
 
+// The record is what lets a later disable put the adapter back on DHCP: an
+// enable that cannot write it changes nothing and fails, whether the server
+// started at once or the adapter lacked its address.
+TEST(DhcpRecord, AnEnableThatCannotRecordTheAdapterUndoesItselfAndFails) {
+    const struct {
+        const char *name;
+        LONG firstAnswer;
+    } rows[] = {{"started at once", 0}, {"address missing", 13}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        RowMachine r;
+        r.m.registryService.install(r.m);
+        r.tirsel.script(TirselDll::kEnableEx, {row.firstAnswer, 0});
+        r.start();
+        const sim::Adapter before = r.adapter;
+        r.m.registry.writesSeen = 0;
+        r.m.registry.failWriteAt = 1;  // the record is the enable's first registry write
+
+        EXPECT_EQ(r.enable(), 0);
+        EXPECT_EQ(r.m.registry.writesSeen, 1u);
+        EXPECT_FALSE(r.recorded().has_value());
+        EXPECT_EQ(r.adapter.dhcpEnabled, before.dhcpEnabled);
+        EXPECT_EQ(r.adapter.ipAddress, before.ipAddress);
+        EXPECT_EQ(r.adapter.subnetMask, before.subnetMask);
+        EXPECT_TRUE(r.netConfigRequests().empty()) << "the address was never asked for";
+        EXPECT_EQ(r.tirsel.callsOf(TirselDll::kDisable).size(), row.firstAnswer == 0 ? 1u : 0u)
+            << "a started server is stopped again";
+
+        // The enable is over: the next one runs the whole flow.
+        r.tirsel.script(TirselDll::kEnableEx, {0});
+        EXPECT_EQ(r.enable(), 1);
+        EXPECT_EQ(r.recorded(), r.adapter.netCfgInstanceId);
+    }
+}
+
 TEST_F(DhcpServerTest, WithoutTheAddressTheWaitEndsAtNinetySecondsAndTheSecondAnswerDecides) {
     struct Row {
         const char *name;

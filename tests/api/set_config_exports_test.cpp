@@ -71,4 +71,32 @@ TEST_F(SetConfigExport, FillsTheBlockAndSecondCallSendsNoComparedSet) {
     EXPECT_EQ(sets, expected);
 }
 
+// The caller's block may lie at any address, here an odd one inside a
+// buffer with guard bytes: it is filled byte for byte as an aligned block
+// is, the bytes the operation does not build keep the caller's, and the
+// driver gets the same records.
+TEST_F(SetConfigExport, ABlockAtAnOddAddressIsFilledAsAnAlignedOne) {
+    bringUp();
+    const pApConfigData c = wpaRadiusConfig(8);
+    std::memset(&block, 0x5A, sizeof block);
+    setConfigData(c);
+    const QN_802_11_RADIUS_DATA alignedSent = driver.record<QN_802_11_RADIUS_DATA>("radiusData");
+
+    adapter.driver.reset();
+    sim::driver::ReplacementDriver &fresh = sim::driver::attachDriver(adapter);
+    constexpr size_t kOffset = 1;
+    BYTE buffer[kOffset + sizeof(ApOidRecords) + 1];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    std::memset(buffer + kOffset, 0x5A, sizeof(ApOidRecords));
+    pApConfigData config = c;
+    call<void(pApConfigData *, ApOidRecords *)>(*lib, "KOVA_SetConfigData", &config,
+                                                reinterpret_cast<ApOidRecords *>(buffer + kOffset));
+    EXPECT_EQ(std::memcmp(buffer + kOffset, &block, sizeof block), 0);
+    EXPECT_EQ(buffer[0], 0xEE);
+    EXPECT_EQ(buffer[kOffset + sizeof(ApOidRecords)], 0xEE);
+    EXPECT_EQ(buffer[kOffset + 26], 0x5A) << "the reserved bytes stay the caller's";
+    const QN_802_11_RADIUS_DATA oddSent = fresh.record<QN_802_11_RADIUS_DATA>("radiusData");
+    EXPECT_EQ(std::memcmp(&oddSent, &alignedSent, sizeof oddSent), 0);
+}
+
 }  // namespace

@@ -214,6 +214,35 @@ TEST_F(SwitchSettings, RestoringReportsWhereTheParkedDefinitionWas) {
     EXPECT_FALSE(exists(kParked));
 }
 
+// On 64-bit Windows the library's Software key is the 32-bit view: the
+// radio definition is parked there, and the way back deletes it there, so
+// that no parked copy is left in either view.
+TEST_F(SwitchSettings, OnA64BitWindows7TheParkedCopyIsRemovedFromTheViewItWasMadeIn) {
+    machine.setWindows(6, 1, 7601);
+    machine.setArchitecture(true);
+    start("DebugMode=3\r\nEncryptedPassword=0\r\n");
+    ASSERT_EQ(gVar.nOSCode, 44);
+    selectModel(4);
+    setText(apDefault(), "Channel", "6");
+    ASSERT_EQ(InitAPSettings(adapter->driverInstance.c_str(), adapter->devicePath().c_str()), 1);
+    const char *parked32 = "HKLM\\Software\\Wow6432Node\\Quenta\\Radio";
+    EXPECT_EQ(stored(parked32, "ParamDesc"), "Radio");
+    EXPECT_FALSE(exists(kParked)) << "nothing in the 64-bit view";
+    EXPECT_FALSE(exists(radioKey()));
+
+    EXPECT_EQ(ap->RestoreStationSetting(), 1);
+    EXPECT_EQ(stored(radioKey(), "ParamDesc"), "Radio");
+    EXPECT_FALSE(exists(parked32));
+    EXPECT_FALSE(exists(kParked));
+
+    // Reads keep the 32-bit view and the value helpers theirs: the switch
+    // runs again the same way.
+    ASSERT_EQ(InitAPSettings(adapter->driverInstance.c_str(), adapter->devicePath().c_str()), 1);
+    EXPECT_TRUE(exists(parked32));
+    EXPECT_EQ(ap->RestoreStationSetting(), 1);
+    EXPECT_FALSE(exists(parked32));
+}
+
 // A standard user without the registry service may change the adapter's
 // key but not HKEY_LOCAL_MACHINE\Software: the radio definition must not be
 // lost on the way out or back.
@@ -226,8 +255,8 @@ TEST_F(SwitchSettings, ARadioDefinitionThatCannotBeCopiedIsNotDeleted) {
                                    radioKey()})
         machine.registry.find(key)->standardUserWritable = true;
 
-    EXPECT_EQ(InitAPSettings(adapter->driverInstance.c_str(), adapter->devicePath().c_str()), 1)
-        << "a definition that stays in place does not fail the switch";
+    EXPECT_EQ(InitAPSettings(adapter->driverInstance.c_str(), adapter->devicePath().c_str()), -6)
+        << "a definition that cannot be parked fails the switch";
     EXPECT_EQ(stored(driverKey(), "OpMode"), "1");
     EXPECT_EQ(stored(radioKey(), "ParamDesc"), "Radio");
     EXPECT_FALSE(exists(kParked));

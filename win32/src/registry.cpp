@@ -96,6 +96,7 @@ LONG walk(HKEY parent, LPCSTR subKey, REGSAM sam, bool create, std::shared_ptr<s
         }
         if (!create) return ERROR_FILE_NOT_FOUND;
         if (!mayWrite(*key)) return ERROR_ACCESS_DENIED;
+        if (machine().registry.failThisWrite()) return machine().registry.failWriteError;
         auto child = std::make_shared<sim::RegKey>();
         child->name = part;
         child->parent = key.get();
@@ -148,9 +149,6 @@ LONG WINAPI RegCreateKeyExA(HKEY parent, LPCSTR subKey, DWORD, LPSTR, DWORD, REG
     auto lock = lockMachine();
     std::shared_ptr<sim::RegKey> key;
     bool created = false;
-    // Making a key is a write; opening one is not.
-    if (walk(parent, subKey, sam, false, key, nullptr) != ERROR_SUCCESS)
-        if (LONG rc = machine().registry.beginWrite()) return rc;
     if (LONG rc = walk(parent, subKey, sam, true, key, &created)) return rc;
     sam = expand(sam);
     if (LONG rc = checkRights(*key, sam)) return rc;
@@ -190,10 +188,10 @@ LONG WINAPI RegSetValueExA(HKEY handle, LPCSTR name, DWORD, DWORD type, const BY
     auto lock = lockMachine();
     std::shared_ptr<sim::RegKey> key;
     if (LONG rc = keyFor(handle, KEY_SET_VALUE, key)) return rc;
+    if (machine().registry.failThisWrite()) return machine().registry.failWriteError;
     std::vector<BYTE> bytes(data, data + size);
     // A string whose count stops just short of its terminator keeps it.
     if (isStringType(type) && size && data[size - 1] != 0 && data[size] == 0) bytes.push_back(0);
-    if (LONG rc = machine().registry.beginWrite()) return rc;
     key->setValue(name ? name : "", type, std::move(bytes));
     return ERROR_SUCCESS;
 }
@@ -203,7 +201,7 @@ LONG WINAPI RegDeleteValueA(HKEY handle, LPCSTR name) {
     std::shared_ptr<sim::RegKey> key;
     if (LONG rc = keyFor(handle, KEY_SET_VALUE, key)) return rc;
     if (!key->findValue(name ? name : "")) return ERROR_FILE_NOT_FOUND;
-    if (LONG rc = machine().registry.beginWrite()) return rc;
+    if (machine().registry.failThisWrite()) return machine().registry.failWriteError;
     return key->eraseValue(name ? name : "") ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
@@ -214,7 +212,7 @@ LONG WINAPI RegDeleteKeyA(HKEY parent, LPCSTR subKey) {
     if (LONG rc = walk(parent, subKey, 0, false, key, nullptr)) return rc;
     if (!key->parent) return ERROR_ACCESS_DENIED;
     if (!mayWrite(*key) || !key->subkeys.empty()) return ERROR_ACCESS_DENIED;
-    if (LONG rc = machine().registry.beginWrite()) return rc;
+    if (machine().registry.failThisWrite()) return machine().registry.failWriteError;
     sim::Registry::removeChild(*key->parent, key->name);
     return ERROR_SUCCESS;
 }
