@@ -149,8 +149,9 @@ DWORD WINAPI WlanOpenHandle(DWORD clientVersion, PVOID reserved, PDWORD negotiat
     sim::WlanService *s = service();
     if (!s) return ERROR_SERVICE_NOT_ACTIVE;
     if (DWORD scripted = s->scriptedFailure("WlanOpenHandle")) return done(*s, "WlanOpenHandle", scripted);
-    if (reserved || !negotiatedVersion || !client || (clientVersion != 1 && clientVersion != 2))
-        return done(*s, "WlanOpenHandle", ERROR_INVALID_PARAMETER);
+    if (reserved || !negotiatedVersion || !client) return done(*s, "WlanOpenHandle", ERROR_INVALID_PARAMETER);
+    // Version 1 is the client of Windows XP's WLAN API, 2 that of Vista and later.
+    if (clientVersion != 1 && clientVersion != 2) return done(*s, "WlanOpenHandle", ERROR_NOT_SUPPORTED);
     if (!s->running) return done(*s, "WlanOpenHandle", ERROR_SERVICE_NOT_ACTIVE);
     *negotiatedVersion = clientVersion;
     *client = s->openHandle();
