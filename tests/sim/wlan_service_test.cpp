@@ -136,6 +136,15 @@ TEST_F(WlanServiceTest, ChangesRaiseNotificationsOnTheServiceThreadForTheSources
     auto connected = as<WLAN_MSM_NOTIFICATION_DATA>(msm.seen()[3].data);
     EXPECT_EQ(connected.dot11MacAddr[5], 6);
     EXPECT_TRUE(caller.seen().empty()) << "a client that did not register gets nothing";
+
+    // The hardware switch is reported the same way.
+    wlan->setHardwareRadio(*wi, 0, dot11_radio_state_off);
+    wlan->setHardwareRadio(*wi, 0, dot11_radio_state_off);
+    wlan->waitForNotifications();
+    ASSERT_EQ(msm.seen().size(), 6u);
+    radio = as<WLAN_PHY_RADIO_STATE>(msm.seen().back().data);
+    EXPECT_EQ(radio.dot11HardwareRadioState, dot11_radio_state_off);
+    EXPECT_EQ(radio.dot11SoftwareRadioState, dot11_radio_state_off);
 }
 
 TEST_F(WlanServiceTest, ClosingOrUnregisteringWaitsForTheCallbackInFlight) {
