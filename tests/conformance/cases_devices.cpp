@@ -104,3 +104,41 @@ KV_CASE(ip_adapter_list_size_protocol) {
     }
     CHECK(entries >= 1u);
 }
+
+KV_CASE(setup_device_property_size_protocol) {
+    HDEVINFO set = SetupDiGetClassDevsA(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES | DIGCF_PRESENT);
+    REQUIRE(set != INVALID_HANDLE_VALUE);
+    SP_DEVINFO_DATA data;
+    data.cbSize = sizeof data;
+    if (!SetupDiEnumDeviceInfo(set, 0, &data)) {  // a machine without devices
+        SetupDiDestroyDeviceInfoList(set);
+        return;
+    }
+    // The size and type come back with ERROR_INSUFFICIENT_BUFFER, for no
+    // buffer and for one a byte too small.
+    DWORD type = 77, required = 0;
+    SetLastError(0);
+    CHECK(!SetupDiGetDeviceRegistryPropertyA(set, &data, SPDRP_HARDWAREID, &type, nullptr, 0, &required));
+    CHECK_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    CHECK_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
+    REQUIRE(required >= 3 && required < 4096);
+    std::vector<BYTE> buffer(required + 8, 0xCC);
+    DWORD again = 0;
+    SetLastError(0);
+    CHECK(!SetupDiGetDeviceRegistryPropertyA(set, &data, SPDRP_HARDWAREID, &type, buffer.data(), required - 1, &again));
+    CHECK_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    CHECK_EQ(again, required);
+    CHECK(SetupDiGetDeviceRegistryPropertyA(set, &data, SPDRP_HARDWAREID, &type, buffer.data(), required, &again));
+    // A list of texts ending in an empty one, exactly the size given.
+    CHECK(buffer[0] != 0);
+    CHECK_EQ(buffer[required - 1], 0);
+    CHECK_EQ(buffer[required - 2], 0);
+    CHECK_EQ(buffer[required], 0xCC);
+
+    // A property the device does not have.
+    SetLastError(0);
+    if (!SetupDiGetDeviceRegistryPropertyA(set, &data, SPDRP_FRIENDLYNAME, &type, buffer.data(),
+                                           static_cast<DWORD>(buffer.size()), &again))
+        CHECK_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    CHECK(SetupDiDestroyDeviceInfoList(set));
+}
