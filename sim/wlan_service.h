@@ -96,6 +96,10 @@ struct WlanInterface {
                                                       {DOT11_AUTH_ALGO_RSNA_PSK, DOT11_CIPHER_ALGO_CCMP}};
     WLAN_MAC_FRAME_STATISTICS unicastCounters{};
 
+    // The reason code a scan fails with (reported as scan_fail); 0: scans
+    // complete.
+    DWORD scanFailure = 0;
+
     // What the library did to it.
     std::vector<WLAN_PHY_RADIO_STATE> radioSets;  // every radio-state entry set, in order
     unsigned disconnects = 0;

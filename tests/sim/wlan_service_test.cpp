@@ -147,6 +147,20 @@ TEST_F(WlanServiceTest, ChangesRaiseNotificationsOnTheServiceThreadForTheSources
     EXPECT_EQ(radio.dot11SoftwareRadioState, dot11_radio_state_off);
 }
 
+TEST_F(WlanServiceTest, AScanEndsWithItsOwnNotification) {
+    Client acm;
+    ASSERT_EQ(acm.listen(WLAN_NOTIFICATION_SOURCE_ACM), 0u);
+    ASSERT_EQ(WlanScan(acm.handle, &wi->guid, nullptr, nullptr, nullptr), 0u);
+    wi->scanFailure = 0x00028005;
+    ASSERT_EQ(WlanScan(acm.handle, &wi->guid, nullptr, nullptr, nullptr), 0u);
+    wlan->waitForNotifications();
+    auto seen = acm.seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].code, static_cast<DWORD>(wlan_notification_acm_scan_complete));
+    EXPECT_EQ(seen[1].code, static_cast<DWORD>(wlan_notification_acm_scan_fail));
+    EXPECT_EQ(as<DWORD>(seen[1].data), 0x00028005u);
+}
+
 TEST_F(WlanServiceTest, ClosingOrUnregisteringWaitsForTheCallbackInFlight) {
     for (bool close : {true, false}) {
         SCOPED_TRACE(close ? "WlanCloseHandle" : "unregistering");

@@ -275,6 +275,14 @@ DWORD WINAPI WlanScan(HANDLE client, const GUID *guid, const DOT11_SSID *, const
     sim::WlanInterface *wi = nullptr;
     if (DWORD error = checkInterface(*s, "WlanScan", client, guid, &wi)) return done(*s, "WlanScan", error, 0, guid);
     ++wi->scans;
+    // The scan itself ends later, reported to the clients that listen.
+    if (wi->scanFailure) {
+        std::vector<BYTE> reason(sizeof(WLAN_REASON_CODE));
+        std::memcpy(reason.data(), &wi->scanFailure, sizeof(WLAN_REASON_CODE));
+        s->raise(wi->guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_scan_fail, std::move(reason));
+    } else {
+        s->raise(wi->guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_scan_complete);
+    }
     return done(*s, "WlanScan", ERROR_SUCCESS, 0, guid);
 }
 
