@@ -177,6 +177,39 @@ TEST_F(SetConfig, HtTransmitRecordIsUnpackedFromTheSettingsWord) {
     EXPECT_TRUE(drv->requestsFor(0x0DF1013B).empty());
 }
 
+TEST_F(SetConfig, EachApplyReadsTheStoredWirelessModeAfresh) {
+    onOs(21);
+    pApConfigData c = openConfig();
+    c.wirelessMode = WMODE_AN;
+    const std::string key = adapter->classKey();
+    const struct {
+        const char *name;
+        bool stored;
+        DWORD countryWirelessMode;
+        DWORD phyMode;   // what the mode reduction sends
+        bool htRecord;   // whether the 802.11n record is sent
+    } rows[] = {
+        {"A band and 802.11n", true, 0x11000000, WMODE_AN, true},
+        {"neither", true, 0x00000000, WMODE_BG, false},
+        {"802.11n only", true, 0x01000000, WMODE_BGN, true},
+        {"not stored: A band by the driver's list, no 802.11n", false, 0, WMODE_A, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.stored) machine.registry.setDword(key, "CountryWirelessMode", row.countryWirelessMode);
+        else machine.registry.find(key)->eraseValue("CountryWirelessMode");
+        apply(c);
+        ASSERT_NE(lastSetOf(0x0DF1010C), nullptr);
+        EXPECT_EQ(sentAs<DWORD>(0x0DF1010C), row.phyMode);
+        EXPECT_EQ(!drv->requestsFor(0x0DF1013B).empty(), row.htRecord);
+        // The A-band test and the two 802.11n tests each still log their read.
+        size_t reads = 0;
+        for (const auto &line : machine.debug.lines())
+            reads += line == "[Korvane] --> SoftAP::GetCountryWirelessModeInfoFromReg()\n";
+        EXPECT_EQ(reads, 3u);
+    }
+}
+
 TEST_F(SetConfig, RateLists) {
     const ApplyLog log = {.ratesModeInvalid = "mode-invalid\n", .ratesUnexpected = "unexpected\n",
                           .ratesPhyModeError = "phymode-error\n"};
