@@ -6,12 +6,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "driver/replacement_driver.h"
 #include "softap/config_steps.h"
+#include "softap/softap_vista.h"
 #include "softap/softap_xp.h"
 #include "tests/api/ap_fixture.h"
 #include "tests/support/os_generation.h"
+#include "wlan_service.h"
 #include "tests/platform/library_state_fixture.h"
 #include "tests/softap/set_config_cases.h"
 
@@ -31,6 +34,11 @@ protected:
         machine.registry.setDword(adapter->classKey(), "CountryWirelessMode", 0x11000000);
         AdapterRecord record = kvtest::recordOf(*adapter, 4);
         ASSERT_EQ(ap.AdapterSelect(&record, 0, 0), 1);
+        // Vista numbers are applied by the Vista object, which learns the
+        // 5 GHz band from the WLAN interface's PHYs.
+        sim::installWlanService(machine).interfaceOf(*adapter)->phys = {{dot11_phy_type_ofdm}, {dot11_phy_type_ht}};
+        vistaAp = std::make_unique<SoftAP_Vista>(nullptr, gVar.pRegistryClient, 0);
+        ASSERT_EQ(vistaAp->AdapterSelect(&record, 0, 0), 1);
         drv->clearRequests();
         machine.debug.clear();
     }
@@ -51,7 +59,8 @@ protected:
     void apply(pApConfigData config) {
         drv->clearRequests();
         machine.debug.clear();
-        ap.SetConfigData(&config, &block);
+        SoftAP &object = gVar.nOSCode > 30 ? static_cast<SoftAP &>(*vistaAp) : ap;
+        object.SetConfigData(&config, &block);
     }
     // The set requests of the last run, by identifier as received.
     std::vector<DWORD> setOids() const {
@@ -75,6 +84,7 @@ protected:
     sim::Adapter *adapter = &sim::driver::addMakerAdapter(machine);
     sim::driver::ReplacementDriver *drv = &sim::driver::driverOf(*adapter);
     SoftAP_XP ap{gVar.pRegistryClient};
+    std::unique_ptr<SoftAP_Vista> vistaAp;
     ApOidRecords block{};
     mutable std::vector<sim::driver::Request> last_;
 };
