@@ -243,6 +243,24 @@ TEST_F(StoreConfig, VistaNamesAndCodes) {
     EXPECT_EQ(back.dataDlgAuthSecu.enumEncryStatus, 1);
 }
 
+TEST_F(StoreConfig, EachStoringApplyReadsTheStoredWirelessModeAfresh) {
+    onOs(21);
+    pApConfigData c = openConfig();
+    c.wirelessMode = WMODE_AN;
+    const struct {
+        DWORD countryWirelessMode;
+        const char *storedMode;
+        bool htRecord;
+    } rows[] = {{0x11000000, "8", true}, {0x00000000, "0", false}, {0x01000000, "9", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.countryWirelessMode);
+        machine.registry.setDword(driverKey(), "CountryWirelessMode", row.countryWirelessMode);
+        writeAndSet(c, blockOfOwn());
+        EXPECT_EQ(stored(apDefault(), "WirelessMode"), row.storedMode);
+        EXPECT_EQ(!drv->requestsFor(0x0DF1013B).empty(), row.htRecord);
+    }
+}
+
 TEST_F(StoreConfig, ReadRulesValueByValue) {
     onOs(21);
     using Field = std::function<LONG(const pApConfigData &)>;
