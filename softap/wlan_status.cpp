@@ -185,22 +185,27 @@ void SoftAP::GetNoiseLevel(LONG rssi1, LONG rssi2, LONG rssi3, DWORD snr0, DWORD
     DWORD raw = 0;
     ULONG returned = 0;
     OIDQueryInfo(Select(QN_OID_802_11_QUERY_NOISE_LEVEL, QN_OID_QUERY_NOISE_LEVEL), &raw, sizeof(raw), &returned);
+    // The values are the driver's: differences wrap around at 32 bits as
+    // the driver's numbers give them, never overflow.
+    auto wrapped = [](LONGLONG value) { return static_cast<LONG>(static_cast<DWORD>(value)); };
     if (Is11nFamily()) {
         LONG strongest = rssi1;
         if (rssi2 > strongest) strongest = rssi2;
         if (rssi3 > strongest) strongest = rssi3;
         LONG weakerSnr = static_cast<LONG>(snr0 < snr1 ? snr0 : snr1);
         if (strongest >= -70) *noise = -92;
-        else if (htWord >> kHtModeShift) *noise = strongest - weakerSnr;
-        else if (rxRate == 11.0) *noise = strongest - 6;
-        else if (rxRate == 5.5) *noise = strongest - 4;
-        else if (rxRate == 2.0) *noise = strongest - 2;
+        else if (htWord >> kHtModeShift) *noise = wrapped(LONGLONG{strongest} - weakerSnr);
+        else if (rxRate == 11.0) *noise = wrapped(LONGLONG{strongest} - 6);
+        else if (rxRate == 5.5) *noise = wrapped(LONGLONG{strongest} - 4);
+        else if (rxRate == 2.0) *noise = wrapped(LONGLONG{strongest} - 2);
         else if (rxRate == 1.0) *noise = strongest;
     } else {
-        *noise = static_cast<LONG>(raw) - 143;
+        *noise = wrapped(LONGLONG{static_cast<LONG>(raw)} - 143);
     }
-    LONG quality = (*noise + 100) * 10 / 3;
-    *noiseQuality = quality < 0 ? 0 : quality > 100 ? 100 : quality;
+    // The noise field may still hold whatever the caller put there (no rule
+    // applied): 64-bit arithmetic keeps any value defined before the limit.
+    LONGLONG quality = (static_cast<LONGLONG>(*noise) + 100) * 10 / 3;
+    *noiseQuality = quality < 0 ? 0 : quality > 100 ? 100 : static_cast<LONG>(quality);
 }
 
 DWORD SoftAP::GetTxPower() {
