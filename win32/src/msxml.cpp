@@ -4,8 +4,8 @@
 // that is not well-formed: S_FALSE, VARIANT_FALSE, an empty document and a
 // parseError carrying MSXML's error code, reason, line and position. As with
 // MSXML's default (preserveWhiteSpace false), text nodes of white space only
-// are dropped when loading, and the text property trims the white space at
-// both ends.
+// are dropped when loading, the text property trims the white space at both
+// ends, and the xml property lays the markup out one element a line.
 //
 // Selection follows the document's SelectionLanguage. The msxml3 classes
 // (CLSID_DOMDocument, Msxml2.DOMDocument, DOMDocument30) start in
@@ -197,10 +197,20 @@ std::u16string textOf(xmlNodePtr node) {
 }
 
 std::u16string xmlOf(const Tree &tree, xmlNodePtr node) {
+    // Laid out as MSXML writes a document that does not preserve white
+    // space: element-only content one child a line, indented by tabs,
+    // lines ending in CR LF.
     auto dump = [&](xmlNodePtr n) {
         xmlBufferPtr buffer = xmlBufferCreate();
-        xmlNodeDump(buffer, tree.doc, n, 0, 0);
-        std::u16string text = fromUtf8(xmlBufferContent(buffer));
+        const char *indent = xmlTreeIndentString;
+        xmlTreeIndentString = "\t";
+        xmlNodeDump(buffer, tree.doc, n, 0, 1);
+        xmlTreeIndentString = indent;
+        std::u16string text;
+        for (char16_t c : fromUtf8(xmlBufferContent(buffer))) {
+            if (c == u'\n') text += u'\r';
+            text += c;
+        }
         xmlBufferFree(buffer);
         return text;
     };
