@@ -318,6 +318,35 @@ WlanProfileCheck WlanProfiles::check(const std::u16string &xml) {
         result.reason = kReasonProfileSsidInvalid;
         return result;
     }
+    // The connection settings that contradict each other.
+    auto valueOf = [&](const char *name) {
+        for (xmlNodePtr child = root->children; child; child = child->next)
+            if (isNamed(child, kWlanNs, name)) return textOf(child);
+        return std::string();
+    };
+    std::string nonBroadcast;
+    for (xmlNodePtr config = root->children; config; config = config->next)
+        if (isNamed(config, kWlanNs, "SSIDConfig"))
+            for (xmlNodePtr child = config->children; child; child = child->next)
+                if (isNamed(child, kWlanNs, "nonBroadcast")) nonBroadcast = textOf(child);
+    auto isTrue = [](const std::string &v) { return v == "true" || v == "1"; };
+    bool adhoc = valueOf("connectionType") == "IBSS";
+    std::string mode = valueOf("connectionMode");
+    bool autoSwitch = isTrue(valueOf("autoSwitch"));
+    const struct {
+        bool contradiction;
+        DWORD reason;
+    } rules[] = {
+        {adhoc && mode == "auto", kReasonInvalidAdhocConnectionMode},
+        {adhoc && isTrue(nonBroadcast), kReasonNonBroadcastSetForAdhoc},
+        {adhoc && autoSwitch, kReasonAutoSwitchSetForAdhoc},
+        {mode == "manual" && autoSwitch, kReasonAutoSwitchSetForManualConnection},
+    };
+    for (const auto &rule : rules)
+        if (rule.contradiction) {
+            result.reason = rule.reason;
+            return result;
+        }
     result.error = ERROR_SUCCESS;
     result.reason = 0;
     return result;

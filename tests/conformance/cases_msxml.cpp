@@ -112,8 +112,8 @@ KV_CASE(msxml_loaded_document_gives_back_its_text) {
     IXMLDOMDocument2 *document = NewDocument(kClsidDomDocument);
     REQUIRE(document != nullptr);
     VARIANT_BOOL ok;
-    CHECK_EQ(Load(document, "<?xml version=\"1.0\"?><a x=\"1\"><b>t&amp;u&#32;v</b> <c/><d><![CDATA[<e>]]></d></a>", ok),
-             S_OK);
+    const char *text = "<?xml version=\"1.0\"?><a x=\"1\"><b>t&amp;u&#32;v</b> <c/><d><![CDATA[<e>]]></d></a>";
+    CHECK_EQ(Load(document, text, ok), S_OK);
     CHECK_EQ(ok, VARIANT_TRUE);
     IXMLDOMParseError *error = nullptr;
     REQUIRE(document->get_parseError(&error) == S_OK);

@@ -32,11 +32,12 @@ struct Doc {
     std::string ssid = "<SSIDConfig><SSID><hex>4c6162</hex><name>Lab</name></SSID></SSIDConfig>";
     std::string type = "<connectionType>ESS</connectionType><connectionMode>auto</connectionMode>";
     std::string security = kAuth + "<PMKCacheMode>enabled</PMKCacheMode>" + OneX(kMethod + kConfig);
+    std::string autoSwitch = "false";
     std::string ihv = "<IHV><OUIHeader><OUI>004096</OUI><type>00</type></OUIHeader></IHV>";
     std::string end = "</WLANProfile>";
     std::u16string text() const {
-        return Widen("<?xml version=\"1.0\"?>" + root + name + ssid + type + "<autoSwitch>false</autoSwitch><MSM>"
-                     "<security>" + security + "</security></MSM>" + ihv + end);
+        return Widen("<?xml version=\"1.0\"?>" + root + name + ssid + type + "<autoSwitch>" + autoSwitch +
+                     "</autoSwitch><MSM><security>" + security + "</security></MSM>" + ihv + end);
     }
 };
 
@@ -85,7 +86,8 @@ TEST(WlanProfileCheck, RefusesEachKindOfBadProfileWithWindowsReason) {
          [](Doc &d) { d.security = kAuth + OneX(kMethod + kConfig + "<ConfigBlob>00</ConfigBlob>"); }, kSchema},
         {"OneX elements out of order",
          [](Doc &d) {
-             d.security = kAuth + OneX(kMethod + kConfig, "<authMode>user</authMode><cacheUserData>true</cacheUserData>");
+             d.security =
+                 kAuth + OneX(kMethod + kConfig, "<authMode>user</authMode><cacheUserData>true</cacheUserData>");
          },
          kSchema},
         {"IHV without OUIHeader", [](Doc &d) { d.ihv = "<IHV><useMSOneX>true</useMSOneX></IHV>"; }, kSchema},
@@ -94,6 +96,21 @@ TEST(WlanProfileCheck, RefusesEachKindOfBadProfileWithWindowsReason) {
          [](Doc &d) { d.name = "<name>" + std::string(256, 'n') + "</name>"; }, sim::kReasonInvalidProfileName},
         {"an SSID without hex or name",
          [](Doc &d) { d.ssid = "<SSIDConfig><SSID></SSID></SSIDConfig>"; }, sim::kReasonProfileSsidInvalid},
+        {"an ad hoc profile connecting by itself",
+         [](Doc &d) { d.type = "<connectionType>IBSS</connectionType><connectionMode>auto</connectionMode>"; },
+         sim::kReasonInvalidAdhocConnectionMode},
+        {"a hidden ad hoc network",
+         [](Doc &d) {
+             d.ssid = "<SSIDConfig><SSID><name>Lab</name></SSID><nonBroadcast>true</nonBroadcast></SSIDConfig>";
+             d.type = "<connectionType>IBSS</connectionType><connectionMode>manual</connectionMode>";
+         },
+         sim::kReasonNonBroadcastSetForAdhoc},
+        {"a manual profile that switches",
+         [](Doc &d) {
+             d.type = "<connectionType>ESS</connectionType><connectionMode>manual</connectionMode>";
+             d.autoSwitch = "true";
+         },
+         sim::kReasonAutoSwitchSetForManualConnection},
         {"an SSID of 33 bytes",
          [](Doc &d) { d.ssid = "<SSIDConfig><SSID><hex>" + std::string(66, 'a') + "</hex></SSID></SSIDConfig>"; },
          sim::kReasonProfileSsidInvalid},

@@ -139,6 +139,8 @@ TEST_F(MsxmlStandIn, SelectionPropertiesAndPatterns) {
     node->Release();
     EXPECT_EQ(document->selectSingleNode(Bstr(u"/p:a[@q='1' and p:b]").value, &node), S_OK);
     node->Release();
+    EXPECT_EQ(document->selectSingleNode(Bstr(u"/child::p:a/@q").value, &node), S_OK);
+    node->Release();
     EXPECT_EQ(document->selectSingleNode(Bstr(u"/z:a").value, &node), S_FALSE);
     EXPECT_EQ(set(u"SelectionLanguage", u"SQL"), E_FAIL);
     VARIANT value;

@@ -242,7 +242,9 @@ std::u16string nameOf(xmlNodePtr node) {
 // Names before "(" (functions) or "::" (axes) stay as they are.
 std::string patternToXPath(const std::string &pattern) {
     auto nameStart = [](unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; };
-    auto nameChar = [&](unsigned char c) { return nameStart(c) || std::isdigit(c) || c == '-' || c == '.' || c == ':'; };
+    auto nameChar = [&](unsigned char c) {
+        return nameStart(c) || std::isdigit(c) || c == '-' || c == '.' || c == ':';
+    };
     std::string out;
     for (size_t i = 0; i < pattern.size();) {
         char c = pattern[i];
@@ -259,18 +261,19 @@ std::string patternToXPath(const std::string &pattern) {
             continue;
         }
         size_t end = i;
-        while (end < pattern.size() && nameChar(static_cast<unsigned char>(pattern[end]))) ++end;
+        while (end < pattern.size() && nameChar(static_cast<unsigned char>(pattern[end])) &&
+               pattern.compare(end, 2, "::") != 0)
+            ++end;
         std::string name = pattern.substr(i, end - i);
         size_t after = end;
         while (after < pattern.size() && pattern[after] == ' ') ++after;
         bool function = after < pattern.size() && pattern[after] == '(';
-        bool axis = name.size() > 1 && name.compare(name.size() - 1, 1, ":") == 0;
         // After an operand, "and", "or", "div" and "mod" are operators.
         size_t last = out.find_last_not_of(' ');
         bool afterOperand = last != std::string::npos && (std::strchr("])'\"*.", out[last]) ||
                                                           nameChar(static_cast<unsigned char>(out[last])));
         bool operatorName = afterOperand && (name == "and" || name == "or" || name == "div" || name == "mod");
-        if (function || axis || operatorName || pattern.compare(end, 2, "::") == 0) out += name;
+        if (function || operatorName || pattern.compare(end, 2, "::") == 0) out += name;
         else out += "*[name()='" + name + "']";
         i = end;
     }
