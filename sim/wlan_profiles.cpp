@@ -352,6 +352,21 @@ WlanProfileCheck WlanProfiles::check(const std::u16string &xml) {
     return result;
 }
 
+bool WlanProfiles::usesOneX(const std::u16string &xml) {
+    XmlParse parsed = parseXml(xml);
+    if (!parsed.doc) return false;
+    xmlNodePtr node = xmlDocGetRootElement(parsed.doc.get());
+    for (const char *step : {"MSM", "security", "authEncryption", "useOneX"}) {
+        xmlNodePtr next = nullptr;
+        for (xmlNodePtr child = node ? node->children : nullptr; child && !next; child = child->next)
+            if (isNamed(child, kWlanNs, step)) next = child;
+        node = next;
+    }
+    if (!node) return false;
+    std::string value = textOf(node);
+    return value == "true" || value == "1";
+}
+
 std::u16string WlanProfiles::sampleDocument(const std::u16string &name, const std::u16string &connectionType) {
     std::u16string hex;
     for (char16_t c : name) {

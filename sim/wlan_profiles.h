@@ -84,6 +84,10 @@ public:
     // manually, is broadcast and does not switch).
     static WlanProfileCheck check(const std::u16string &xml);
 
+    // The profile authenticates with 802.1X (useOneX true); false also for
+    // a document the service would not take.
+    static bool usesOneX(const std::u16string &xml);
+
     // An open profile document the service accepts, for arranging a
     // machine: connectionType "ESS" or "IBSS".
     static std::u16string sampleDocument(const std::u16string &name, const std::u16string &connectionType = u"ESS");

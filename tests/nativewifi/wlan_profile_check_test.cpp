@@ -162,4 +162,22 @@ TEST_F(WlanSetProfileCheck, ARefusedProfileIsNotStoredAndItsReasonComesBack) {
     EXPECT_THROW(wlan->profiles.add(guid, u"Other", Doc().text()), std::invalid_argument);
 }
 
+// From Windows 7 on, EAP user data is kept only for an 802.1X profile.
+TEST_F(WlanSetProfileCheck, EapUserDataNeedsAnEightOhTwoOneXProfileFromWindows7On) {
+    DWORD version = 0;
+    HANDLE client = nullptr;
+    ASSERT_EQ(WlanOpenHandle(2, nullptr, &version, &client), 0u);
+    GUID guid = iface().guid;
+    wlan->profiles.add(guid, u"Lab", Doc().text());
+    wlan->profiles.add(guid, u"Open", sim::WlanProfiles::sampleDocument(u"Open"));
+    const char16_t *user = u"<EapHostUserCredentials/>";
+    EXPECT_EQ(WlanSetProfileEapXmlUserData(client, &guid, u"Lab", 0, user, nullptr), 0u);
+    EXPECT_EQ(WlanSetProfileEapXmlUserData(client, &guid, u"Open", 0, user, nullptr),
+              static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    EXPECT_FALSE(wlan->profiles.find(guid, u"Open")->hasEapUserData);
+    machine.os.minor = 0;  // Vista
+    EXPECT_EQ(WlanSetProfileEapXmlUserData(client, &guid, u"Open", 0, user, nullptr), 0u);
+    WlanCloseHandle(client, nullptr);
+}
+
 }  // namespace
