@@ -376,4 +376,26 @@ TEST_F(CiscoEapXml, TheProfileBuilderPicksTheCiscoBuilders) {
     }
 }
 
+// A whole EAP-FAST profile, with the peer library's configuration in the
+// EapHostConfig namespace as EAPHost writes it, is one the service takes.
+TEST_F(CiscoEapXml, AnEapFastProfileIsOneTheWlanServiceTakes) {
+    sim::CiscoEapFastDll &peer = installPeer();
+    peer.xml = u"<Config xmlns=\"http://www.microsoft.com/provisioning/EapHostConfig\"><eapFast" CCX
+               u"><usePac/></eapFast></Config>";
+    std::memcpy(profile.SSID, "Corp", 4);
+    profile.SSIDLength = 4;
+    profile.NetworkType = 1;
+    profile.AuthMode = 6;
+    profile.CipherMode = 6;
+    profile.AuthenProtocol = 3;
+    CWlanProfileXml builder(nullptr, nullptr);
+    WCHAR name[kWlanProfileNameUnits] = {};
+    WCHAR document[kWlanProfileXmlUnits] = {};
+    WCHAR user[kWlanUserXmlUnits] = {};
+    LONG bssType = 0;
+    ASSERT_TRUE(builder.BuildProfileXml(name, &profile, &bssType, document, user, nullptr, &module));
+    EXPECT_TRUE(kvtest::AcceptedAsProfile(document));
+    EXPECT_NE(Narrow(document).find("<usePac/>"), std::string::npos);
+}
+
 }  // namespace
