@@ -362,8 +362,8 @@ BOOL CWlanProfileXml::BuildProfileXml(LPWSTR profileName, const ProfileData *pro
     }
     if (ok) {
         *bssType = profile->NetworkType == 0   ? kDot11BssTypeIndependent
-                       : profile->NetworkType == 1 ? kDot11BssTypeInfrastructure
-                                                   : kDot11BssTypeAny;
+                   : profile->NetworkType == 1 ? kDot11BssTypeInfrastructure
+                                               : kDot11BssTypeAny;
         return TRUE;
     }
     nameOut.Clear();

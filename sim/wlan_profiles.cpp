@@ -318,9 +318,53 @@ WlanProfileCheck WlanProfiles::check(const std::u16string &xml) {
         result.reason = kReasonProfileSsidInvalid;
         return result;
     }
+    // The connection settings that contradict each other.
+    auto valueOf = [&](const char *name) {
+        for (xmlNodePtr child = root->children; child; child = child->next)
+            if (isNamed(child, kWlanNs, name)) return textOf(child);
+        return std::string();
+    };
+    std::string nonBroadcast;
+    for (xmlNodePtr config = root->children; config; config = config->next)
+        if (isNamed(config, kWlanNs, "SSIDConfig"))
+            for (xmlNodePtr child = config->children; child; child = child->next)
+                if (isNamed(child, kWlanNs, "nonBroadcast")) nonBroadcast = textOf(child);
+    auto isTrue = [](const std::string &v) { return v == "true" || v == "1"; };
+    bool adhoc = valueOf("connectionType") == "IBSS";
+    std::string mode = valueOf("connectionMode");
+    bool autoSwitch = isTrue(valueOf("autoSwitch"));
+    const struct {
+        bool contradiction;
+        DWORD reason;
+    } rules[] = {
+        {adhoc && mode == "auto", kReasonInvalidAdhocConnectionMode},
+        {adhoc && isTrue(nonBroadcast), kReasonNonBroadcastSetForAdhoc},
+        {adhoc && autoSwitch, kReasonAutoSwitchSetForAdhoc},
+        {mode == "manual" && autoSwitch, kReasonAutoSwitchSetForManualConnection},
+    };
+    for (const auto &rule : rules)
+        if (rule.contradiction) {
+            result.reason = rule.reason;
+            return result;
+        }
     result.error = ERROR_SUCCESS;
     result.reason = 0;
     return result;
+}
+
+bool WlanProfiles::usesOneX(const std::u16string &xml) {
+    XmlParse parsed = parseXml(xml);
+    if (!parsed.doc) return false;
+    xmlNodePtr node = xmlDocGetRootElement(parsed.doc.get());
+    for (const char *step : {"MSM", "security", "authEncryption", "useOneX"}) {
+        xmlNodePtr next = nullptr;
+        for (xmlNodePtr child = node ? node->children : nullptr; child && !next; child = child->next)
+            if (isNamed(child, kWlanNs, step)) next = child;
+        node = next;
+    }
+    if (!node) return false;
+    std::string value = textOf(node);
+    return value == "true" || value == "1";
 }
 
 std::u16string WlanProfiles::sampleDocument(const std::u16string &name, const std::u16string &connectionType) {

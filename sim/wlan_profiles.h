@@ -55,6 +55,10 @@ struct WlanProfileCheck {
 // The profile reason codes (WLAN_REASON_CODE_PROFILE_BASE 0x80000 + n).
 constexpr DWORD kReasonInvalidProfileSchema = 0x80001;
 constexpr DWORD kReasonInvalidProfileName = 0x80003;
+constexpr DWORD kReasonInvalidAdhocConnectionMode = 0x8000E;
+constexpr DWORD kReasonNonBroadcastSetForAdhoc = 0x8000F;
+constexpr DWORD kReasonAutoSwitchSetForAdhoc = 0x80010;
+constexpr DWORD kReasonAutoSwitchSetForManualConnection = 0x80011;
 constexpr DWORD kReasonProfileSsidInvalid = 0x80013;
 
 class WlanProfiles {
@@ -75,8 +79,14 @@ public:
     // The service's check of a document given to WlanSetProfile: it must be
     // well-formed XML, its root WLANProfile in the v1 namespace, and its
     // elements those of the WLAN profile schema, present and in the
-    // schema's order, with the OneX and EAPHost sections their schemas ask.
+    // schema's order, with the OneX and EAPHost sections their schemas ask;
+    // and its connection settings must agree (an ad hoc profile connects
+    // manually, is broadcast and does not switch).
     static WlanProfileCheck check(const std::u16string &xml);
+
+    // The profile authenticates with 802.1X (useOneX true); false also for
+    // a document the service would not take.
+    static bool usesOneX(const std::u16string &xml);
 
     // An open profile document the service accepts, for arranging a
     // machine: connectionType "ESS" or "IBSS".

@@ -215,7 +215,10 @@ TEST_F(CiscoEapXml, EapFastWrapsThePeerLibrarysTextOfTheStoredBlob) {
     profile.EapConfigBlob[1] = 0x00;
     profile.EapConfigBlob[2] = 0xFE;
     ASSERT_TRUE(buildFast());
-    EXPECT_EQ(text(), Header("43") + "<Config xmlns=\"x\"><eapFast a=\"1\">b&amp;c</eapFast></Config>" + kFooter);
+    // The method part as the document writes itself out, laid out one
+    // element a line.
+    EXPECT_EQ(text(), Header("43") + "<Config xmlns=\"x\">\r\n\t<eapFast a=\"1\">b&amp;c</eapFast>\r\n</Config>" +
+                          kFooter);
     auto calls = peer.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].flags, 0u);
@@ -247,11 +250,11 @@ TEST_F(CiscoEapXml, EapFastUsesTheDocumentThePeerLibraryHandsBack) {
     EXPECT_EQ(text(), Header("43") + "<Config/>" + kFooter);
 }
 
-TEST_F(CiscoEapXml, EapFastLeavesOutTheDeclarationAndLineBreaksOfTheSerialisedDocument) {
+TEST_F(CiscoEapXml, EapFastLeavesOutTheDeclarationAndTheLineBreaksAroundTheSerialisedDocument) {
     sim::CiscoEapFastDll &peer = installPeer();
     peer.xml = u"<?xml version=\"1.0\"?>\r\n<Config><a/></Config>\r\n";
     ASSERT_TRUE(buildFast());
-    EXPECT_EQ(text(), Header("43") + "<Config><a/></Config>" + kFooter);
+    EXPECT_EQ(text(), Header("43") + "<Config>\r\n\t<a/>\r\n</Config>" + kFooter);
 }
 
 TEST_F(CiscoEapXml, AFailingConversionGivesNoTextAndItsErrorIsFreed) {
@@ -371,6 +374,28 @@ TEST_F(CiscoEapXml, TheProfileBuilderPicksTheCiscoBuilders) {
         EXPECT_EQ(Narrow(part.c_str()), row.expected);
         EXPECT_TRUE(user.empty());
     }
+}
+
+// A whole EAP-FAST profile, with the peer library's configuration in the
+// EapHostConfig namespace as EAPHost writes it, is one the service takes.
+TEST_F(CiscoEapXml, AnEapFastProfileIsOneTheWlanServiceTakes) {
+    sim::CiscoEapFastDll &peer = installPeer();
+    peer.xml = u"<Config xmlns=\"http://www.microsoft.com/provisioning/EapHostConfig\"><eapFast" CCX
+               u"><usePac/></eapFast></Config>";
+    std::memcpy(profile.SSID, "Corp", 4);
+    profile.SSIDLength = 4;
+    profile.NetworkType = 1;
+    profile.AuthMode = 6;
+    profile.CipherMode = 6;
+    profile.AuthenProtocol = 3;
+    CWlanProfileXml builder(nullptr, nullptr);
+    WCHAR name[kWlanProfileNameUnits] = {};
+    WCHAR document[kWlanProfileXmlUnits] = {};
+    WCHAR user[kWlanUserXmlUnits] = {};
+    LONG bssType = 0;
+    ASSERT_TRUE(builder.BuildProfileXml(name, &profile, &bssType, document, user, nullptr, &module));
+    EXPECT_TRUE(kvtest::AcceptedAsProfile(document));
+    EXPECT_NE(Narrow(document).find("<usePac/>"), std::string::npos);
 }
 
 }  // namespace

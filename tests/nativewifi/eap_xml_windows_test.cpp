@@ -117,7 +117,11 @@ protected:
         user.Clear();
         eap.Append(KV_W("["));
         user.Append(KV_W("["));
-        return builder.BuildXml(profile, eap, user);
+        bool ok = builder.BuildXml(profile, eap, user);
+        // What comes after the prefix is a well-formed element or document.
+        if (ok && eap.length() > 1) EXPECT_TRUE(kvtest::LoadsAsXml(eap.c_str() + 1));
+        if (ok && user.length() > 1) EXPECT_TRUE(kvtest::LoadsAsXml(user.c_str() + 1));
+        return ok;
     }
     std::string eapText() const { return Narrow(eap.c_str()); }
     std::string userText() const { return Narrow(user.c_str()); }

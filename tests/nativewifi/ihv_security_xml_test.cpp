@@ -66,6 +66,12 @@ protected:
         CIhvSecurityXml builder(gVar.pRegistryClient);
         builder.BuildIhvXml(profile, out, psk, &module);
         EXPECT_FALSE(out.overflowed());
+        // The IHV element's content, well-formed inside its element.
+        FixedWideText<kWlanIhvPartUnits + 16> wrapped;
+        wrapped.Append(KV_W("<IHV>"));
+        wrapped.Append(out);
+        wrapped.Append(KV_W("</IHV>"));
+        EXPECT_TRUE(kvtest::LoadsAsXml(wrapped.c_str()));
         return Narrow(out.c_str());
     }
     void setPaths(const std::string &user, const std::string &as) {
@@ -333,7 +339,9 @@ protected:
         std::memcpy(profile.SSID, ssid, 4);
         profile.SSIDLength = 4;
         CWlanProfileXml builder(nullptr, gVar.pRegistryClient);
-        return builder.BuildProfileXml(name, &profile, &bssType, document, user, &module, nullptr);
+        BOOL made = builder.BuildProfileXml(name, &profile, &bssType, document, user, &module, nullptr);
+        if (made) EXPECT_TRUE(kvtest::AcceptedAsProfile(document));
+        return made;
     }
     std::string documentText() const { return Narrow(document, kWlanProfileXmlUnits); }
 
@@ -387,6 +395,16 @@ TEST_F(IhvInProfile, IhvPartOverItsBufferRefusesTheProfile) {
     EXPECT_FALSE(buildProfile());
     EXPECT_EQ(documentText(), "");
     EXPECT_TRUE(machine.debug.contains("a text does not fit its buffer"));
+}
+
+// A path the document cannot carry refuses the profile rather than making
+// a malformed one.
+TEST_F(IhvInProfile, ACertificatePathWithAControlByteRefusesTheProfile) {
+    profile.AuthMode = 11;
+    setPaths("C:\\certs\\u\x1b.cer", "C:\\certs\\as.cer");
+    EXPECT_FALSE(buildProfile());
+    EXPECT_EQ(documentText(), "");
+    EXPECT_TRUE(machine.debug.contains("a record text holds a character that an XML document cannot carry"));
 }
 
 }  // namespace

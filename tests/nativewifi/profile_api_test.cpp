@@ -313,6 +313,17 @@ TEST_F(ProfileApiTest, TheOpenAdhocProfileTakesAtMost32BytesAndNeverReadsPastThe
     EXPECT_EQ(names(), Names{u"Lab"});
 }
 
+// An SSID with control bytes still gets its profile: named by the SSID's
+// hexadecimal form, which is also what the connection asks for.
+TEST_F(ProfileApiTest, TheOpenAdhocProfileOfAControlByteSsidGoesByItsHexadecimalForm) {
+    ConnectOpenAdhocWindowsProfile(mgr.get(), "\x01Lab\x1b", 5);
+    EXPECT_EQ(names(), Names{u"014c61621b"});
+    EXPECT_EQ(api->IsQuentaProfile(u"014c61621b"), 1);
+    EXPECT_EQ(api->IsIbssProfile(u"014c61621b"), 1);
+    ASSERT_EQ(wlan->profiles.connects.size(), 1u);
+    EXPECT_EQ(wlan->profiles.connects[0].profile, u"014c61621b");
+}
+
 TEST_F(ProfileApiTest, AnEmptySsidLeavesTheProfilesAlone) {
     userProfile(u"Home");
     for (LONG length : {0, 4, -1}) {

@@ -110,4 +110,29 @@ TEST_F(XmlText, EscapedFieldMustFitItsWorkingBuffer) {
     EXPECT_EQ(Narrow(bounded.c_str()), "abc");
 }
 
+// What an XML 1.0 document carries and reads back unchanged; a refused
+// text leaves the document text as it was.
+TEST_F(XmlText, OnlyCharactersXmlCarriesEnterADocument) {
+    const struct {
+        std::u16string text;
+        bool carried;
+    } rows[] = {
+        {u"a\tb\nc", true},   {u"\xE9\x20AC", true}, {u"\xD83D\xDE00", true},  // a surrogate pair
+        {std::u16string(u"a\0b", 3), false}, {u"\x01", false},  {u"\x1F", false},
+        {u"x\r", false},        {u"\xFFFE", false},     {u"\xFFFF", false},
+        {u"\xD83D", false},     {u"\xDE00" u"a", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(Narrow(row.text.c_str(), row.text.size()));
+        EXPECT_EQ(XmlCanCarry(row.text.data(), static_cast<DWORD>(row.text.size())), row.carried);
+    }
+    FixedWideText<16> out;
+    out.Append(KV_W("["));
+    EXPECT_FALSE(out.AppendAnsi("a\x1b", 2));
+    EXPECT_TRUE(out.overflowed());
+    EXPECT_EQ(Narrow(out.c_str()), "[");
+    EXPECT_TRUE(XmlCanCarryAnsi("caf\xE9", 4));
+    EXPECT_FALSE(XmlCanCarryAnsi("a\0", 2));
+}
+
 }  // namespace

@@ -4,8 +4,8 @@
 // that is not well-formed: S_FALSE, VARIANT_FALSE, an empty document and a
 // parseError carrying MSXML's error code, reason, line and position. As with
 // MSXML's default (preserveWhiteSpace false), text nodes of white space only
-// are dropped when loading, and the text property trims the white space at
-// both ends.
+// are dropped when loading, the text property trims the white space at both
+// ends, and the xml property lays the markup out one element a line.
 //
 // Selection follows the document's SelectionLanguage. The msxml3 classes
 // (CLSID_DOMDocument, Msxml2.DOMDocument, DOMDocument30) start in
@@ -197,10 +197,20 @@ std::u16string textOf(xmlNodePtr node) {
 }
 
 std::u16string xmlOf(const Tree &tree, xmlNodePtr node) {
+    // Laid out as MSXML writes a document that does not preserve white
+    // space: element-only content one child a line, indented by tabs,
+    // lines ending in CR LF.
     auto dump = [&](xmlNodePtr n) {
         xmlBufferPtr buffer = xmlBufferCreate();
-        xmlNodeDump(buffer, tree.doc, n, 0, 0);
-        std::u16string text = fromUtf8(xmlBufferContent(buffer));
+        const char *indent = xmlTreeIndentString;
+        xmlTreeIndentString = "\t";
+        xmlNodeDump(buffer, tree.doc, n, 0, 1);
+        xmlTreeIndentString = indent;
+        std::u16string text;
+        for (char16_t c : fromUtf8(xmlBufferContent(buffer))) {
+            if (c == u'\n') text += u'\r';
+            text += c;
+        }
         xmlBufferFree(buffer);
         return text;
     };
@@ -232,7 +242,9 @@ std::u16string nameOf(xmlNodePtr node) {
 // Names before "(" (functions) or "::" (axes) stay as they are.
 std::string patternToXPath(const std::string &pattern) {
     auto nameStart = [](unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; };
-    auto nameChar = [&](unsigned char c) { return nameStart(c) || std::isdigit(c) || c == '-' || c == '.' || c == ':'; };
+    auto nameChar = [&](unsigned char c) {
+        return nameStart(c) || std::isdigit(c) || c == '-' || c == '.' || c == ':';
+    };
     std::string out;
     for (size_t i = 0; i < pattern.size();) {
         char c = pattern[i];
@@ -249,18 +261,19 @@ std::string patternToXPath(const std::string &pattern) {
             continue;
         }
         size_t end = i;
-        while (end < pattern.size() && nameChar(static_cast<unsigned char>(pattern[end]))) ++end;
+        while (end < pattern.size() && nameChar(static_cast<unsigned char>(pattern[end])) &&
+               pattern.compare(end, 2, "::") != 0)
+            ++end;
         std::string name = pattern.substr(i, end - i);
         size_t after = end;
         while (after < pattern.size() && pattern[after] == ' ') ++after;
         bool function = after < pattern.size() && pattern[after] == '(';
-        bool axis = name.size() > 1 && name.compare(name.size() - 1, 1, ":") == 0;
         // After an operand, "and", "or", "div" and "mod" are operators.
         size_t last = out.find_last_not_of(' ');
         bool afterOperand = last != std::string::npos && (std::strchr("])'\"*.", out[last]) ||
                                                           nameChar(static_cast<unsigned char>(out[last])));
         bool operatorName = afterOperand && (name == "and" || name == "or" || name == "div" || name == "mod");
-        if (function || axis || operatorName || pattern.compare(end, 2, "::") == 0) out += name;
+        if (function || operatorName || pattern.compare(end, 2, "::") == 0) out += name;
         else out += "*[name()='" + name + "']";
         i = end;
     }

@@ -182,6 +182,11 @@ DWORD WINAPI WlanSetProfileEapXmlUserData(HANDLE client, const GUID *guid, LPCWS
     return onProfile("WlanSetProfileEapXmlUserData", client, guid, profileName, !reserved && userXml,
                      [&](sim::WlanService &, sim::WlanProfile &profile) -> DWORD {
                          (void)flags;
+                         // Windows 7 keeps EAP user data only for a profile
+                         // that authenticates with 802.1X.
+                         const sim::OsIdentity &os = machine().os;
+                         bool windows7 = os.major > 6 || (os.major == 6 && os.minor >= 1);
+                         if (windows7 && !sim::WlanProfiles::usesOneX(profile.xml)) return ERROR_NOT_SUPPORTED;
                          profile.hasEapUserData = true;
                          profile.eapUserXml = userXml;
                          return ERROR_SUCCESS;
