@@ -33,9 +33,16 @@ void DecodeHex(LPCSTR text, BYTE *out, DWORD count) {
 // absent key leaves the field as it is.
 class RecordReader {
 public:
+    // The section is read once, here; the blob comes from its own file.
     RecordReader(const CNativeWiFiProfIni &store, const std::string &base, LPCSTR section)
-        : m_Store(store), m_Base(base), m_Section(section) {}
-    ~RecordReader() { WipeSecret(m_Value, sizeof(m_Value)); }
+        : m_Store(store),
+          m_Base(base),
+          m_Section(section),
+          m_Entries(store.ReadSection(store.BuildFileName(base.c_str(), kProfileFile), section)) {}
+    ~RecordReader() {
+        WipeSecret(m_Value, sizeof(m_Value));
+        m_Entries.Wipe();
+    }
 
     void Default(LONG &field, LONG value) { field = value; }
     template <size_t N> void Clear(CHAR (&field)[N]) { std::memset(field, 0, N); }
@@ -119,7 +126,7 @@ private:
     // The value of the key in m_Value; an empty value counts as absent.
     bool Read(LPCSTR key, DWORD size = kProfileValueSize) {
         std::memset(m_Value, 0, sizeof(m_Value));
-        m_Store.ReadProfileValue(m_Base.c_str(), kProfileFile, m_Section, key, m_Value, size);
+        m_Store.ReadValue(m_Entries, m_Section, key, m_Value, size);
         return m_Value[0] != '\0';
     }
     void TooLong(LPCSTR key) {
@@ -129,15 +136,17 @@ private:
     const CNativeWiFiProfIni &m_Store;
     const std::string &m_Base;
     LPCSTR m_Section;
+    ProfileSectionEntries m_Entries;
     CHAR m_Value[kCertTextSize] = {};
 };
 
-// Saving: each operation writes its key from the field; the defaults and
-// clearing of loading have nothing to do.
+// Saving: each operation sets its key from the field into the section's
+// entries, which the save writes in one go; the blob goes to its own file at
+// once. The defaults and clearing of loading have nothing to do.
 class RecordWriter {
 public:
-    RecordWriter(CNativeWiFiProfIni &store, const std::string &base, LPCSTR section)
-        : m_Store(store), m_Base(base), m_Section(section) {}
+    RecordWriter(CNativeWiFiProfIni &store, const std::string &base, LPCSTR section, ProfileSectionEntries &entries)
+        : m_Store(store), m_Base(base), m_Section(section), m_Entries(entries) {}
 
     void Default(LONG, LONG) {}
     template <size_t N> void Clear(const CHAR (&)[N]) {}
@@ -193,12 +202,14 @@ public:
 
 private:
     void Write(LPCSTR key, LPCSTR value, int kind = kProfileFile) {
-        m_Store.WriteProfileValue(m_Base.c_str(), kind, m_Section, key, value);
+        if (kind == kProfileFile) m_Store.SetValue(m_Entries, m_Section, key, value);
+        else m_Store.WriteProfileValue(m_Base.c_str(), kind, m_Section, key, value);
     }
 
     CNativeWiFiProfIni &m_Store;
     const std::string &m_Base;
     LPCSTR m_Section;
+    ProfileSectionEntries &m_Entries;
 };
 
 // The carried keys in their order, for both directions: Record is
@@ -297,10 +308,14 @@ BOOL SaveProfileRecord(CNativeWiFiProfIni &store, LPCSTR oldName, const ProfileD
         return FALSE;
     }
     store.DeleteProfile(base.c_str(), oldName);
-    store.BlankProfile(base.c_str(), name);
-
-    RecordWriter out(store, base, name);
+    // The blank section with the record's keys set into it, written at once:
+    // the bytes of blanking and then writing key by key.
+    ProfileSectionEntries entries;
+    store.BlankEntries(entries, name);
+    RecordWriter out(store, base, name, entries);
     WalkProfileKeys(out, p);
+    store.WriteSection(store.BuildFileName(base.c_str(), kProfileFile), name, entries);
+    entries.Wipe();
     return TRUE;
 }
 
