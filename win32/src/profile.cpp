@@ -115,12 +115,15 @@ struct Kept {
     std::uintmax_t size = 0;
     std::filesystem::file_time_type written;  // last-write time
     std::filesystem::file_time_type checked;  // when the text was last read
+    std::uint64_t used = 0;                    // the read that used it last
     std::string text;
     std::shared_ptr<const ParsedFile> parsed;
 };
 
 // Longer than a tick of any file system clock the machine's files sit on.
 constexpr std::chrono::milliseconds kClockTick{50};
+// Files kept at once; reading another drops the one read longest ago.
+constexpr size_t kKeptFiles = 16;
 
 std::map<std::string, Kept> &keptFiles() {
     static std::map<std::string, Kept> kept;
@@ -142,25 +145,33 @@ std::shared_ptr<const ParsedFile> readProfile(LPCSTR fileName) {
         return nullptr;
     }
     const auto now = std::filesystem::file_time_type::clock::now();
+    static std::uint64_t reads = 0;
+    ++reads;
     auto &kept = keptFiles();
     auto found = kept.find(p.string());
-    if (found != kept.end() && found->second.size == size && found->second.written == written) {
-        Kept &k = found->second;
-        if (written + kClockTick < k.checked) return k.parsed;
-        std::string text;
-        if (readText(p, text) && text == k.text) {
-            k.checked = now;
-            return k.parsed;
-        }
+    const bool same = found != kept.end() && found->second.size == size && found->second.written == written;
+    if (same) {
+        found->second.used = reads;
+        if (written + kClockTick < found->second.checked) return found->second.parsed;
     }
     std::string text;
     if (!readText(p, text)) {
         forget(p);
         return nullptr;
     }
-    Kept k{size, written, now, text, parseProfile(text)};
+    if (same && text == found->second.text) {
+        found->second.checked = now;
+        return found->second.parsed;
+    }
+    Kept k{size, written, now, reads, text, parseProfile(text)};
     auto parsed = k.parsed;
     kept[p.string()] = std::move(k);
+    if (kept.size() > kKeptFiles) {
+        auto oldest = kept.begin();
+        for (auto i = kept.begin(); i != kept.end(); ++i)
+            if (i->second.used < oldest->second.used) oldest = i;
+        kept.erase(oldest);
+    }
     return parsed;
 }
 
