@@ -221,6 +221,14 @@ ProfileData StoredProfile(int i) {
     p.Channel = 2437000;
     std::snprintf(reinterpret_cast<char *>(p.WPAPSK), sizeof(p.WPAPSK), "passphrase of network %d", i);
     p.WPAPSKLength = static_cast<ULONG>(std::strlen(reinterpret_cast<char *>(p.WPAPSK)));
+    if (i % 4 == 3) {  // every fourth an 802.1X profile with an EAP blob
+        p.AuthMode = 6;
+        p.Use8021X = 1;
+        std::snprintf(p.ID, sizeof(p.ID), "user%d", i);
+        std::snprintf(p.Password, sizeof(p.Password), "password %d", i);
+        p.EapConfigBlobLen = 120;
+        for (ULONG b = 0; b < p.EapConfigBlobLen; ++b) p.EapConfigBlob[b] = static_cast<BYTE>(b * 13 + i);
+    }
     return p;
 }
 
@@ -271,7 +279,8 @@ StoreTimes TimeStore(int count) {
 }
 
 void StoreFigures() {
-    std::printf("\n4. Profile store (WPA2-PSK profiles, EncryptedPassword on), us per operation\n");
+    std::printf("\n4. Profile store (WPA2-PSK profiles, every fourth 802.1X with an EAP blob; EncryptedPassword on),"
+                " us per operation\n");
     const int counts[] = {10, 100, 1000};
     StoreTimes t[3];
     for (int i = 0; i < 3; ++i) t[i] = TimeStore(counts[i]);

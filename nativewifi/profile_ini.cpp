@@ -255,17 +255,26 @@ void CNativeWiFiProfIni::ReadValue(const std::string &path, LPCSTR section, LPCS
     }
     if (blob) {
         std::string text;
-        if (!ReadWholeFile(path, text)) return;
-        std::string marker = BlobMarker(section);
-        size_t at = text.find(marker);
-        if (at == std::string::npos || text.size() - (at + marker.size()) < size) return;
-        std::memcpy(destination, text.data() + at + marker.size(), size);
+        if (ReadWholeFile(path, text)) ReadBlob(text, section, destination, size);
         return;
     }
     DecodeValue(
         m_Crypt,
         [&](LPCSTR k, LPSTR out, DWORD n) { return GetPrivateProfileStringA(section, k, "", out, n, path.c_str()); },
         key, destination, size);
+}
+
+bool CNativeWiFiProfIni::ReadBlobFile(LPCSTR baseName, std::string &text) const {
+    text.clear();
+    return ReadWholeFile(BuildFileName(baseName, kProfileBlobFile), text);
+}
+
+void CNativeWiFiProfIni::ReadBlob(const std::string &fileText, LPCSTR marker, LPSTR destination, DWORD size) const {
+    if (!marker || !destination || !IsSafeProfileSectionName(marker)) return;
+    std::string tag = BlobMarker(marker);
+    size_t at = fileText.find(tag);
+    if (at == std::string::npos || fileText.size() - (at + tag.size()) < size) return;
+    std::memcpy(destination, fileText.data() + at + tag.size(), size);
 }
 
 void CNativeWiFiProfIni::ReadProfileValue(LPCSTR baseName, int kind, LPCSTR section, LPCSTR key, LPSTR destination,

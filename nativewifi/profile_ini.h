@@ -94,6 +94,11 @@ public:
     void ReadValue(const std::string &path, LPCSTR section, LPCSTR key, LPSTR destination, DWORD size) const;
     void ReadProfileValue(LPCSTR baseName, int kind, LPCSTR section, LPCSTR key, LPSTR destination,
                           DWORD size) const;
+    // The profile blob file's text, for reading many blobs from one read;
+    // false (and "") when it cannot be opened.
+    bool ReadBlobFile(LPCSTR baseName, std::string &text) const;
+    // ReadValue of "EapConfigBlob" on a blob file's text read before.
+    void ReadBlob(const std::string &fileText, LPCSTR marker, LPSTR destination, DWORD size) const;
     // FALSE, with nothing written, for a name or value that the file could
     // not keep as given (line breaks, a blob that is not hexadecimal) and
     // when the file cannot be written.

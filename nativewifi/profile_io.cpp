@@ -34,10 +34,12 @@ void DecodeHex(LPCSTR text, BYTE *out, DWORD count) {
 class RecordReader {
 public:
     // The section is read once, here; the blob comes from its own file.
-    RecordReader(const CNativeWiFiProfIni &store, const std::string &base, LPCSTR section)
+    RecordReader(const CNativeWiFiProfIni &store, const std::string &base, LPCSTR section,
+                 const std::string *blobFile)
         : m_Store(store),
           m_Base(base),
           m_Section(section),
+          m_BlobFile(blobFile),
           m_Entries(store.ReadSection(store.BuildFileName(base.c_str(), kProfileFile), section)) {}
     ~RecordReader() {
         WipeSecret(m_Value, sizeof(m_Value));
@@ -117,8 +119,11 @@ public:
         if (static_cast<ULONG>(length) > kProfileEapBlobSize) return TooLong("EapConfigBlobLen");
         p.EapConfigBlobLen = static_cast<ULONG>(length);
         CHAR text[2 * kProfileEapBlobSize + 1] = {};
-        m_Store.ReadProfileValue(m_Base.c_str(), kProfileBlobFile, m_Section, "EapConfigBlob", text,
-                                 2 * static_cast<DWORD>(length));
+        if (m_BlobFile)
+            m_Store.ReadBlob(*m_BlobFile, m_Section, text, 2 * static_cast<DWORD>(length));
+        else
+            m_Store.ReadProfileValue(m_Base.c_str(), kProfileBlobFile, m_Section, "EapConfigBlob", text,
+                                     2 * static_cast<DWORD>(length));
         if (text[0]) DecodeHex(text, p.EapConfigBlob, static_cast<DWORD>(length));
     }
 
@@ -136,6 +141,7 @@ private:
     const CNativeWiFiProfIni &m_Store;
     const std::string &m_Base;
     LPCSTR m_Section;
+    const std::string *m_BlobFile;
     ProfileSectionEntries m_Entries;
     CHAR m_Value[kCertTextSize] = {};
 };
@@ -281,7 +287,7 @@ std::string AdapterBaseName(LPCSTR adapterName) {
 }
 
 int LoadProfileRecord(const CNativeWiFiProfIni &store, ProfileData *profile, LPCSTR sectionName,
-                      LPCSTR adapterName) {
+                      LPCSTR adapterName, const std::string *blobFile) {
     if (!profile || !sectionName || std::strlen(sectionName) >= kProfileNameSize ||
         !IsSafeProfileSectionName(sectionName)) {
         DebugPrint("[Korvane] CNativeWiFiProfMgr::ReadProfileData: refused profile name %s\n",
@@ -289,7 +295,7 @@ int LoadProfileRecord(const CNativeWiFiProfIni &store, ProfileData *profile, LPC
         return 0;
     }
     std::string base = AdapterBaseName(adapterName);
-    RecordReader in(store, base, sectionName);
+    RecordReader in(store, base, sectionName, blobFile);
     std::memcpy(profile->ProfileName, sectionName, std::strlen(sectionName) + 1);
     WalkProfileKeys(in, *profile);
     return 1;
