@@ -3,9 +3,6 @@
 // that differs from the driver's and for one it already holds, and the CPU
 // time of one call with logging off (DebugMode=0) and on (DebugMode=3).
 //
-// The exports are called as library code (korvane_static) after the
-// application object was built on the machine, as a load would build it.
-//
 //   bench_set_config_bench [calls]
 #include <windows.h>
 
@@ -17,72 +14,21 @@
 #include <string>
 #include <utility>
 
-#include "api/exports_ap.h"
-#include "api/exports_config.h"
-#include "api/korvane_app.h"
-#include "driver/replacement_driver.h"
-#include "machine.h"
-#include "platform/adapter_discovery.h"
-#include "tests/softap/set_config_records.h"
-
-#ifndef KORVANE_CALLER_TAG
-#define KORVANE_CALLER_TAG "KOVAAP"
-#endif
+#include "bench/xp_access_point.h"
 
 namespace {
 
-// Two open configurations that differ in every setting the call compares
-// with the driver's.
-pApConfigData variant(int which) {
-    pApConfigData c = kvtest::setconfig::openConfig();
-    if (which == 0) {
-        c.lFreq = 2462000;
-        c.nTXPreamble = 0;
-        c.nBeaconPeriod = 200;
-        c.nRtsThreshold = 2347;
-        c.nFragThreshold = 2346;
-        c.bTXBurst = 0;
-        c.nIdleTime = 300;
-    }
-    return c;
-}
-
-AdapterRecord recordOf(const sim::Adapter &a) {
-    AdapterRecord r{};
-    std::strncpy(r.szName, a.deviceDescription.c_str(), sizeof(r.szName) - 1);
-    std::strncpy(r.szDriverInstance, a.driverInstance.c_str(), sizeof(r.szDriverInstance) - 1);
-    std::strncpy(r.szDevicePath, a.devicePath().c_str(), sizeof(r.szDevicePath) - 1);
-    std::strncpy(r.szNetCfgInstanceId, a.netCfgInstanceId.c_str(), sizeof(r.szNetCfgInstanceId) - 1);
-    r.nModelIndex = 4;  // a chip family with 802.11n
-    return r;
-}
+using kvbench::OpenVariant;
 
 struct Counts {
     size_t queries = 0, sets = 0;
     unsigned opens = 0;  // device opens, the guard's included
 };
 
-// The library loaded, initialised and the adapter selected on an XP machine
-// whose Korvane.ini has the given DebugMode.
+// The access point with what this benchmark counts and times.
 class Bench {
 public:
-    explicit Bench(int debugMode)
-        : adapter_(sim::driver::addMakerAdapter(machine_)), driver_(sim::driver::driverOf(adapter_)) {
-        machine_.setWindows(5, 1, 2600);
-        machine_.registry.setDword(adapter_.classKey(), "CountryWirelessMode", 0x11000000);
-        machine_.files.write(machine_.programDirectory() + "Korvane.ini",
-                             "[Settings]\r\nDebugMode=" + std::to_string(debugMode) + "\r\n");
-        machine_.modules.add(machine_.programDirectory() + "Tirsel.dll");
-        app_ = std::make_unique<CKorvaneApp>();
-        if (KOVA_Initial(KORVANE_CALLER_TAG, nullptr) != 1) std::fprintf(stderr, "KOVA_Initial failed\n");
-        AdapterRecord record = recordOf(adapter_);
-        if (KOVA_AdapterSelect(&record, 0, 0) != 1) std::fprintf(stderr, "KOVA_AdapterSelect failed\n");
-    }
-    ~Bench() {
-        KOVA_DeInitial();
-        ReleaseHwidTable();
-        app_.reset();
-    }
+    explicit Bench(int debugMode) : ap_(debugMode), machine_(ap_.machine()), driver_(ap_.driver()) {}
 
     void call(pApConfigData config) {
         ApOidRecords block{};
@@ -128,11 +74,9 @@ public:
     }
 
 private:
-    sim::Machine machine_;
-    sim::ScopedMachine scope_{machine_};
-    sim::Adapter &adapter_;
+    kvbench::XpAccessPoint ap_;
+    sim::Machine &machine_;
     sim::driver::ReplacementDriver &driver_;
-    std::unique_ptr<CKorvaneApp> app_;
 };
 
 }  // namespace
@@ -140,7 +84,7 @@ private:
 int main(int argc, char **argv) {
     int calls = argc > 1 ? std::atoi(argv[1]) : 2000;
     if (calls <= 0) calls = 2000;
-    const pApConfigData a = variant(0), b = variant(1), psk = kvtest::setconfig::wpa2PskConfig();
+    const pApConfigData a = OpenVariant(0), b = OpenVariant(1), psk = kvtest::setconfig::wpa2PskConfig();
 
     {
         Bench bench(0);

@@ -93,7 +93,85 @@ bool WriteWholeFile(const std::string &path, const std::string &text, bool appen
 
 std::string BlobMarker(LPCSTR section) { return std::string("<") + section + ">"; }
 
+std::string TrimBlanks(const std::string &s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return std::string();
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+// A value as the ini functions give it back: blanks at its ends cut, then
+// one pair of surrounding double quotes removed.
+std::string AsReadBack(const std::string &stored) {
+    std::string v = TrimBlanks(stored);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    return v;
+}
+
+// What GetPrivateProfileStringA with an empty default gives for the key:
+// the value cut to size - 1 characters and terminated; its length.
+DWORD CopyEntry(const ProfileSectionEntries &entries, LPCSTR key, LPSTR out, DWORD size) {
+    if (!size) return 0;
+    const std::string *value = entries.Find(key);
+    DWORD n = value ? static_cast<DWORD>(std::min<size_t>(value->size(), size - 1)) : 0;
+    if (n) std::memcpy(out, value->data(), n);
+    out[n] = '\0';
+    return n;
+}
+
+// The decoding of a value that lookup(key, buffer, size) reads as
+// GetPrivateProfileStringA would: the hexadecimal SSIDs and the
+// credentials, cut to size - 1 characters.
+template <class Lookup>
+void DecodeValue(const CPasswordCrypt &crypt, Lookup &&lookup, LPCSTR key, LPSTR destination, DWORD size) {
+    if (IsScrambledKey(key)) {
+        // Read whole: a scrambled value is longer than the plain one it holds.
+        CHAR stored[kScrambledValueSize + 1] = {};
+        DWORD n = lookup(key, stored, sizeof(stored));
+        CHAR plain[sizeof(stored)] = {};
+        DWORD m = n ? crypt.Decrypt(stored, n, plain, sizeof(plain)) : 0;
+        lstrcpynA(destination, plain, static_cast<int>(std::min<DWORD>(m + 1, size)));
+        WipeSecret(stored, sizeof(stored));
+        WipeSecret(plain, sizeof(plain));
+        return;
+    }
+    lookup(key, destination, size);
+    bool hex = std::strcmp(key, "DiagnosticSSID") == 0;
+    if (std::strcmp(key, "SSID") == 0) {
+        CHAR flag[kProfileValueSize] = {};
+        lookup(kSsidFlagKey, flag, sizeof(flag));
+        hex = std::strcmp(flag, "1") == 0;
+    }
+    if (hex) {
+        BYTE ssid[kProfileSsidSize + 1] = {};
+        DWORD digits = static_cast<DWORD>(std::min<size_t>(std::strlen(destination), kMaxSsidHexDigits));
+        HexToBytes(destination, ssid, digits / 2);
+        lstrcpynA(destination, reinterpret_cast<LPCSTR>(ssid), static_cast<int>(size));
+    }
+}
+
 }  // namespace
+
+void ProfileSectionEntries::Set(const std::string &key, const std::string &value) {
+    for (auto &item : m_Items) {
+        if (lstrcmpiA(item.first.c_str(), key.c_str()) == 0) {
+            WipeSecret(item.second.data(), static_cast<DWORD>(item.second.size()));
+            item.second = value;
+            return;
+        }
+    }
+    m_Items.emplace_back(key, value);
+}
+
+const std::string *ProfileSectionEntries::Find(LPCSTR key) const {
+    for (auto &item : m_Items)
+        if (lstrcmpiA(item.first.c_str(), key) == 0) return &item.second;
+    return nullptr;
+}
+
+void ProfileSectionEntries::Wipe() {
+    for (auto &item : m_Items) WipeSecret(item.second.data(), static_cast<DWORD>(item.second.size()));
+    m_Items.clear();
+}
 
 std::string BytesToHexText(const BYTE *bytes, DWORD count, bool upperCase) {
     const char *digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -177,37 +255,26 @@ void CNativeWiFiProfIni::ReadValue(const std::string &path, LPCSTR section, LPCS
     }
     if (blob) {
         std::string text;
-        if (!ReadWholeFile(path, text)) return;
-        std::string marker = BlobMarker(section);
-        size_t at = text.find(marker);
-        if (at == std::string::npos || text.size() - (at + marker.size()) < size) return;
-        std::memcpy(destination, text.data() + at + marker.size(), size);
+        if (ReadWholeFile(path, text)) ReadBlob(text, section, destination, size);
         return;
     }
-    if (IsScrambledKey(key)) {
-        // Read whole: a scrambled value is longer than the plain one it holds.
-        CHAR stored[kScrambledValueSize + 1] = {};
-        DWORD n = GetPrivateProfileStringA(section, key, "", stored, sizeof(stored), path.c_str());
-        CHAR plain[sizeof(stored)] = {};
-        DWORD m = n ? m_Crypt.Decrypt(stored, n, plain, sizeof(plain)) : 0;
-        lstrcpynA(destination, plain, static_cast<int>(std::min<DWORD>(m + 1, size)));
-        WipeSecret(stored, sizeof(stored));
-        WipeSecret(plain, sizeof(plain));
-        return;
-    }
-    GetPrivateProfileStringA(section, key, "", destination, size, path.c_str());
-    bool hex = std::strcmp(key, "DiagnosticSSID") == 0;
-    if (std::strcmp(key, "SSID") == 0) {
-        CHAR flag[kProfileValueSize] = {};
-        GetPrivateProfileStringA(section, kSsidFlagKey, "", flag, sizeof(flag), path.c_str());
-        hex = std::strcmp(flag, "1") == 0;
-    }
-    if (hex) {
-        BYTE ssid[kProfileSsidSize + 1] = {};
-        DWORD digits = static_cast<DWORD>(std::min<size_t>(std::strlen(destination), kMaxSsidHexDigits));
-        HexToBytes(destination, ssid, digits / 2);
-        lstrcpynA(destination, reinterpret_cast<LPCSTR>(ssid), static_cast<int>(size));
-    }
+    DecodeValue(
+        m_Crypt,
+        [&](LPCSTR k, LPSTR out, DWORD n) { return GetPrivateProfileStringA(section, k, "", out, n, path.c_str()); },
+        key, destination, size);
+}
+
+bool CNativeWiFiProfIni::ReadBlobFile(LPCSTR baseName, std::string &text) const {
+    text.clear();
+    return ReadWholeFile(BuildFileName(baseName, kProfileBlobFile), text);
+}
+
+void CNativeWiFiProfIni::ReadBlob(const std::string &fileText, LPCSTR marker, LPSTR destination, DWORD size) const {
+    if (!marker || !destination || !IsSafeProfileSectionName(marker)) return;
+    std::string tag = BlobMarker(marker);
+    size_t at = fileText.find(tag);
+    if (at == std::string::npos || fileText.size() - (at + tag.size()) < size) return;
+    std::memcpy(destination, fileText.data() + at + tag.size(), size);
 }
 
 void CNativeWiFiProfIni::ReadProfileValue(LPCSTR baseName, int kind, LPCSTR section, LPCSTR key, LPSTR destination,
@@ -222,30 +289,63 @@ BOOL CNativeWiFiProfIni::WriteValue(const std::string &path, LPCSTR section, LPC
         DebugPrint("[Korvane] CNativeWiFiProfIni::WriteValue: refused section name %s\n", section);
         return FALSE;
     }
-    if (std::strcmp(key, kBlobKey) == 0) return WriteBlob(path, section, value, baseName, kind);
-    if (!*key || HasLineBreak(key) || std::strchr(key, '=') || key[0] == '[') {
+    if (std::strcmp(key, kBlobKey) == 0) {
+        // A profile's blob is never stored twice.
+        if (kind == kProfileBlobFile) RemoveBlob(baseName, section);
+        return WriteBlob(path, section, value, kind == kProfileBlobFile);
+    }
+    ProfileSectionEntries entries;
+    if (!SetValue(entries, section, key, value)) return FALSE;
+    BOOL ok = TRUE;
+    for (auto &[k, v] : entries.Items())
+        if (!WritePrivateProfileStringA(section, k.c_str(), v.c_str(), path.c_str())) ok = FALSE;
+    entries.Wipe();
+    return ok;
+}
+
+bool CNativeWiFiProfIni::StoredCredential(LPCSTR key, LPCSTR value, std::string &stored) const {
+    DWORD n = static_cast<DWORD>(std::strlen(value));
+    if (n >= kProfileValueSize) {
+        DebugPrint("[Korvane] CNativeWiFiProfIni::WriteValue: %s is too long to store\n", key);
+        return false;
+    }
+    // Plain only where the ini syntax gives the text back as it is and a
+    // reader cannot take it for the scrambled form.
+    const std::string text(value, n);
+    const bool plain = !m_nEncryptedPassword && !HasLineBreak(value) && AsReadBack(text) == text &&
+                       !m_Crypt.IsEncrypted(value);
+    if (plain) {
+        stored = text;
+        return true;
+    }
+    CHAR scrambled[kScrambledValueSize] = {};
+    if (!m_Crypt.Encrypt(reinterpret_cast<const BYTE *>(value), n, scrambled, sizeof(scrambled))) {
+        DebugPrint("[Korvane] CNativeWiFiProfIni::WriteValue: %s cannot be stored\n", key);
+        return false;
+    }
+    stored = scrambled;
+    WipeSecret(scrambled, sizeof(scrambled));
+    return true;
+}
+
+BOOL CNativeWiFiProfIni::SetValue(ProfileSectionEntries &entries, LPCSTR section, LPCSTR key, LPCSTR value) const {
+    if (!section || !key || !value) return FALSE;
+    if (std::strcmp(key, kBlobKey) == 0 || !*key || HasLineBreak(key) || std::strchr(key, '=') || key[0] == '[') {
         DebugPrint("[Korvane] CNativeWiFiProfIni::WriteValue: refused key name %s\n", key);
         return FALSE;
     }
     if (IsHexSsidKey(key)) {
-        std::string hex = BytesToHexText(reinterpret_cast<const BYTE *>(value), static_cast<DWORD>(std::strlen(value)),
-                                         false);
-        BOOL ok = WritePrivateProfileStringA(section, key, hex.c_str(), path.c_str());
-        return WritePrivateProfileStringA(section, kSsidFlagKey, "1", path.c_str()) && ok;
+        entries.Set(key, BytesToHexText(reinterpret_cast<const BYTE *>(value),
+                                        static_cast<DWORD>(std::strlen(value)), false));
+        entries.Set(kSsidFlagKey, "1");
+        return TRUE;
     }
     if (IsScrambledKey(key) && *value) {
-        // Scrambled whatever the setting says: a credential never reaches the
-        // file in clear, and the scrambled form has no line breaks.
-        DWORD n = static_cast<DWORD>(std::strlen(value));
-        CHAR scrambled[kScrambledValueSize] = {};
-        if (n >= kProfileValueSize || !m_Crypt.Encrypt(reinterpret_cast<const BYTE *>(value), n, scrambled,
-                                                       sizeof(scrambled))) {
-            DebugPrint("[Korvane] CNativeWiFiProfIni::WriteValue: %s is too long to store\n", key);
-            return FALSE;
-        }
-        BOOL ok = WritePrivateProfileStringA(section, key, scrambled, path.c_str());
-        WipeSecret(scrambled, sizeof(scrambled));
-        return ok;
+        std::string stored;
+        if (!StoredCredential(key, value, stored)) return FALSE;
+        entries.Set(key, stored);
+        WipeSecret(stored.data(), static_cast<DWORD>(stored.size()));
+        return TRUE;
     }
     // A line break would end the entry and let the rest of the value stand as
     // entries or a section of its own.
@@ -253,7 +353,66 @@ BOOL CNativeWiFiProfIni::WriteValue(const std::string &path, LPCSTR section, LPC
         DebugPrint("[Korvane] CNativeWiFiProfIni::WriteValue: refused a value with a line break for %s\n", key);
         return FALSE;
     }
-    return WritePrivateProfileStringA(section, key, value, path.c_str());
+    entries.Set(key, value);
+    return TRUE;
+}
+
+ProfileSectionEntries CNativeWiFiProfIni::ReadSection(const std::string &path, LPCSTR section) const {
+    ProfileSectionEntries entries;
+    if (!section || !IsSafeProfileSectionName(section)) return entries;
+    // A buffer too small gives size - 2: read again into a larger one.
+    std::vector<CHAR> buffer(65536);
+    DWORD n = 0;
+    for (;;) {
+        n = GetPrivateProfileSectionA(section, buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
+        if (n + 2 < buffer.size() || buffer.size() >= (1u << 24)) break;
+        buffer.assign(buffer.size() * 2, '\0');
+    }
+    for (LPCSTR p = buffer.data(); p < buffer.data() + n && *p; p += std::strlen(p) + 1) {
+        LPCSTR eq = std::strchr(p, '=');
+        if (!eq) continue;
+        std::string key = TrimBlanks(std::string(p, eq));
+        // The first entry of a key is the one a key read finds.
+        if (!entries.Find(key.c_str())) entries.Set(key, AsReadBack(eq + 1));
+    }
+    WipeSecret(buffer.data(), static_cast<DWORD>(buffer.size()));
+    return entries;
+}
+
+void CNativeWiFiProfIni::ReadValue(const ProfileSectionEntries &entries, LPCSTR section, LPCSTR key,
+                                   LPSTR destination, DWORD size) const {
+    if (!destination || !size || !section || !key || std::strcmp(key, kBlobKey) == 0) return;
+    if (!IsSafeProfileSectionName(section)) {
+        destination[0] = '\0';
+        return;
+    }
+    DecodeValue(
+        m_Crypt, [&](LPCSTR k, LPSTR out, DWORD n) { return CopyEntry(entries, k, out, n); }, key, destination,
+        size);
+}
+
+BOOL CNativeWiFiProfIni::WriteSection(const std::string &path, LPCSTR section, const ProfileSectionEntries &entries) {
+    if (!section || !IsSafeProfileSectionName(section) || path.empty()) return FALSE;
+    std::vector<std::string> sections;
+    ListSections(path, sections);
+    bool present = false;
+    for (auto &name : sections) present = present || lstrcmpiA(name.c_str(), section) == 0;
+    BOOL ok = TRUE;
+    if (present) {
+        for (auto &[k, v] : entries.Items())
+            if (!WritePrivateProfileStringA(section, k.c_str(), v.c_str(), path.c_str())) ok = FALSE;
+        return ok;
+    }
+    if (entries.Items().empty()) return TRUE;
+    std::string strings;
+    for (auto &[k, v] : entries.Items()) {
+        strings += k + "=" + v;
+        strings += '\0';
+    }
+    strings += '\0';
+    ok = WritePrivateProfileSectionA(section, strings.data(), path.c_str());
+    WipeSecret(strings.data(), static_cast<DWORD>(strings.size()));
+    return ok;
 }
 
 BOOL CNativeWiFiProfIni::WriteProfileValue(LPCSTR baseName, int kind, LPCSTR section, LPCSTR key, LPCSTR value) {
@@ -262,16 +421,13 @@ BOOL CNativeWiFiProfIni::WriteProfileValue(LPCSTR baseName, int kind, LPCSTR sec
 
 // The block's text must stay inside "<marker>" and "}", which only
 // hexadecimal digits guarantee.
-BOOL CNativeWiFiProfIni::WriteBlob(const std::string &path, LPCSTR marker, LPCSTR value, LPCSTR baseName,
-                                   int kind) {
+BOOL CNativeWiFiProfIni::WriteBlob(const std::string &path, LPCSTR marker, LPCSTR value, bool append) {
     if (!IsHexText(value)) {
         DebugPrint("[Korvane] CNativeWiFiProfIni::WriteValue: refused an EAP blob that is not hexadecimal for %s\n",
                    marker);
         return FALSE;
     }
-    // A profile's blob is never stored twice.
-    if (kind == kProfileBlobFile) RemoveBlob(baseName, marker);
-    if (!WriteWholeFile(path, BlobMarker(marker) + value + "}", kind == kProfileBlobFile)) {
+    if (!WriteWholeFile(path, BlobMarker(marker) + value + "}", append)) {
         DebugPrint("[Korvane] CNativeWiFiProfIni::WriteValue: cannot write the EAP blob of %s\n", marker);
         return FALSE;
     }
@@ -283,11 +439,11 @@ int CNativeWiFiProfIni::RemoveBlob(LPCSTR baseName, LPCSTR marker) {
     std::string text;
     if (!marker || !ReadWholeFile(path, text)) return 0;
     size_t at = text.find(BlobMarker(marker));
-    if (at != std::string::npos) {
-        // A block that lost its "}" runs to the end of the file.
-        size_t close = text.find('}', at);
-        text.erase(at, close == std::string::npos ? std::string::npos : close - at + 1);
-    }
+    // Without the block the file stays as it is: nothing to rewrite.
+    if (at == std::string::npos) return 1;
+    // A block that lost its "}" runs to the end of the file.
+    size_t close = text.find('}', at);
+    text.erase(at, close == std::string::npos ? std::string::npos : close - at + 1);
     return WriteWholeFile(path, text, false) ? 1 : 0;
 }
 
@@ -312,11 +468,18 @@ int CNativeWiFiProfIni::ProfileExists(LPCSTR baseName, LPCSTR profile) const {
     return 0;
 }
 
-void CNativeWiFiProfIni::BlankProfile(LPCSTR baseName, LPCSTR profile) {
+void CNativeWiFiProfIni::BlankEntries(ProfileSectionEntries &entries, LPCSTR profile) const {
     for (LPCSTR key : kProfileKeys) {
         if (std::strcmp(key, kBlobKey) == 0 || std::strcmp(key, kBlobLengthKey) == 0) continue;
-        WriteProfileValue(baseName, kProfileFile, profile, key, "");
+        SetValue(entries, profile, key, "");
     }
+}
+
+void CNativeWiFiProfIni::BlankProfile(LPCSTR baseName, LPCSTR profile) {
+    if (!profile || !IsSafeProfileSectionName(profile)) return;
+    ProfileSectionEntries entries;
+    BlankEntries(entries, profile);
+    WriteSection(BuildFileName(baseName, kProfileFile), profile, entries);
 }
 
 // Through the profile functions rather than by rewriting the text, so that
@@ -342,10 +505,10 @@ int CNativeWiFiProfIni::DeleteProfile(LPCSTR baseName, LPCSTR profile) {
     return 1;
 }
 
-bool CNativeWiFiProfIni::ReadBlobText(const std::string &iniPath, LPCSTR section, const std::string &blobPath,
-                                      LPCSTR marker, std::string &text) const {
+bool CNativeWiFiProfIni::ReadBlobText(const ProfileSectionEntries &entries, LPCSTR section,
+                                      const std::string &blobPath, LPCSTR marker, std::string &text) const {
     CHAR length[kProfileValueSize] = {};
-    ReadValue(iniPath, section, kBlobLengthKey, length, sizeof(length));
+    ReadValue(entries, section, kBlobLengthKey, length, sizeof(length));
     if (!length[0]) return false;
     LONG n = ParseProfileNumber(length);
     if (n <= 0 || n > kMaxStoredBlobLength) {
@@ -358,39 +521,57 @@ bool CNativeWiFiProfIni::ReadBlobText(const std::string &iniPath, LPCSTR section
     return true;
 }
 
+// The section-wide operations read their source section once and write their
+// destination section in one call where it is new.
 void CNativeWiFiProfIni::CopyProfileToConfig(LPCSTR baseName, LPCSTR profile) {
-    std::string profilePath = BuildFileName(baseName, kProfileFile);
+    if (!profile) return;
+    ProfileSectionEntries source = ReadSection(BuildFileName(baseName, kProfileFile), profile);
+    ProfileSectionEntries config;
     for (LPCSTR key : kProfileKeys) {
         if (std::strcmp(key, kBlobKey) == 0) {
             std::string text;
-            if (ReadBlobText(profilePath, profile, BuildFileName(baseName, kProfileBlobFile), profile, text))
+            if (ReadBlobText(source, profile, BuildFileName(baseName, kProfileBlobFile), profile, text))
                 WriteProfileValue(baseName, kStationBlobFile, "Config", kBlobKey, text.c_str());
             continue;
         }
         CHAR value[kProfileValueSize] = {};
-        ReadValue(profilePath, profile, key, value, sizeof(value));
-        WriteProfileValue(baseName, kStationFile, "Config", key, value);
+        ReadValue(source, profile, key, value, sizeof(value));
+        SetValue(config, "Config", key, value);
         WipeSecret(value, sizeof(value));
     }
+    WriteSection(BuildFileName(baseName, kStationFile), "Config", config);
+    config.Wipe();
+    source.Wipe();
 }
 
+// The exchange file's blob block goes where its key falls among the keys, as
+// key-by-key writes around an appended block leave it; the store's own blob
+// file is not touched.
 void CNativeWiFiProfIni::ExportProfile(LPCSTR baseName, LPCSTR profile, LPCSTR exchangePath) {
-    if (!profile || !exchangePath) return;
-    std::string profilePath = BuildFileName(baseName, kProfileFile);
+    if (!profile || !exchangePath || !IsSafeProfileSectionName(profile)) return;
+    ProfileSectionEntries source = ReadSection(BuildFileName(baseName, kProfileFile), profile);
+    ProfileSectionEntries exported;
     for (LPCSTR key : kProfileKeys) {
         if (std::strcmp(key, "ActiveTime") == 0) continue;
         if (std::strcmp(key, kBlobKey) == 0) {
             std::string text;
-            if (ReadBlobText(profilePath, profile, BuildFileName(baseName, kProfileBlobFile), profile, text))
-                WriteValue(exchangePath, (std::string(profile) + "_ConfigBlob").c_str(), kBlobKey, text.c_str(),
-                           baseName, kProfileBlobFile);
+            const std::string marker = std::string(profile) + "_ConfigBlob";
+            if (ReadBlobText(source, profile, BuildFileName(baseName, kProfileBlobFile), profile, text) &&
+                IsSafeProfileSectionName(marker.c_str())) {
+                WriteSection(exchangePath, profile, exported);
+                exported.Wipe();
+                WriteBlob(exchangePath, marker.c_str(), text.c_str(), true);
+            }
             continue;
         }
         CHAR value[kProfileValueSize] = {};
-        ReadValue(profilePath, profile, key, value, sizeof(value));
-        WriteValue(exchangePath, profile, key, value, baseName, kProfileFile);
+        ReadValue(source, profile, key, value, sizeof(value));
+        SetValue(exported, profile, key, value);
         WipeSecret(value, sizeof(value));
     }
+    WriteSection(exchangePath, profile, exported);
+    exported.Wipe();
+    source.Wipe();
 }
 
 int CNativeWiFiProfIni::ImportProfile(LPCSTR baseName, LPCSTR exchangePath) {
@@ -405,18 +586,23 @@ int CNativeWiFiProfIni::ImportProfile(LPCSTR baseName, LPCSTR exchangePath) {
         return -15;
     }
     if (ProfileExists(baseName, name.c_str())) return -16;
+    ProfileSectionEntries source = ReadSection(exchangePath, name.c_str());
+    ProfileSectionEntries imported;
     for (LPCSTR key : kProfileKeys) {
         if (std::strcmp(key, kBlobKey) == 0) {
             std::string text;
-            if (ReadBlobText(exchangePath, name.c_str(), exchangePath, (name + "_ConfigBlob").c_str(), text))
+            if (ReadBlobText(source, name.c_str(), exchangePath, (name + "_ConfigBlob").c_str(), text))
                 WriteProfileValue(baseName, kProfileBlobFile, name.c_str(), kBlobKey, text.c_str());
             continue;
         }
         CHAR value[kProfileValueSize] = {};
-        ReadValue(exchangePath, name.c_str(), key, value, sizeof(value));
-        WriteProfileValue(baseName, kProfileFile, name.c_str(), key, value);
+        ReadValue(source, name.c_str(), key, value, sizeof(value));
+        SetValue(imported, name.c_str(), key, value);
         WipeSecret(value, sizeof(value));
     }
+    WriteSection(BuildFileName(baseName, kProfileFile), name.c_str(), imported);
+    imported.Wipe();
+    source.Wipe();
     return 1;
 }
 

@@ -6,16 +6,23 @@
 //   station file      section "Config": the current profile's copy and name
 //   blob files        "<marker>HEX}" blocks, outside the ini syntax
 //
-// Callers work key by key (ReadProfileValue/WriteProfileValue); the store
-// adds the encodings: hexadecimal SSIDs with "SSID_inHex", scrambled
-// credentials (also the WSC file's "Key" and "PinCode"), and the EAP blob
-// kept in the blob file. The section-wide operations walk the profile key
-// list of profile_data.h.
+// Callers work key by key (ReadProfileValue/WriteProfileValue), or on a
+// whole section at once (ReadSection, then ReadValue on its entries;
+// SetValue into entries, then WriteSection): one call to the profile
+// functions for the section instead of one per key, with the same values
+// read and the same bytes written. The store adds the encodings: hexadecimal
+// SSIDs with "SSID_inHex", credentials (also the WSC file's "Key" and
+// "PinCode") scrambled when the EncryptedPassword setting is on, and the EAP
+// blob kept in the blob file. The section-wide operations walk the profile
+// key list of profile_data.h.
 //
 // Names that reach a path or a section header are checked first: a base name
 // is one file-name component, and a section name can neither end its header
 // nor open a new one, so outside text cannot add keys or sections or leave
-// the folder. Credential values are always written scrambled.
+// the folder. With the setting off a credential is stored plain, unless the
+// ini syntax would not give it back as it is (a line break, blanks at its
+// ends, surrounding quotes, or text that has the scrambled form): such a
+// credential is stored scrambled, which every reader accepts.
 #pragma once
 #include <windows.h>
 
@@ -49,6 +56,21 @@ std::string BytesToHexText(const BYTE *bytes, DWORD count, bool upperCase);
 // empty, no control characters, none of "[]<>}".
 bool IsSafeProfileSectionName(LPCSTR name);
 
+// A section's entries in file order, key as spelled and value as stored.
+// Setting a key that is there replaces its value where it stands and a new
+// key goes to the end, as single-key writes do to a file.
+class ProfileSectionEntries {
+public:
+    void Set(const std::string &key, const std::string &value);
+    // The first entry of the key, without regard to case; null when absent.
+    const std::string *Find(LPCSTR key) const;
+    const std::vector<std::pair<std::string, std::string>> &Items() const { return m_Items; }
+    void Wipe();
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_Items;
+};
+
 class CNativeWiFiProfIni {
 public:
     CNativeWiFiProfIni(LONG modelIndex, LONG encryptedPassword);
@@ -58,7 +80,7 @@ public:
 
     // The folder, with its final backslash; ".\" when it could not be set up.
     const std::string &Folder() const { return m_strFolder; }
-    // The setting as given; credentials are scrambled whatever it says.
+    // The setting as given: non-zero scrambles the credentials written.
     LONG GetEncryptedPassword() const { return m_nEncryptedPassword; }
 
     // Folder + chip prefix + base name + kind suffix; "" (a path that every
@@ -72,11 +94,30 @@ public:
     void ReadValue(const std::string &path, LPCSTR section, LPCSTR key, LPSTR destination, DWORD size) const;
     void ReadProfileValue(LPCSTR baseName, int kind, LPCSTR section, LPCSTR key, LPSTR destination,
                           DWORD size) const;
+    // The profile blob file's text, for reading many blobs from one read;
+    // false (and "") when it cannot be opened.
+    bool ReadBlobFile(LPCSTR baseName, std::string &text) const;
+    // ReadValue of "EapConfigBlob" on a blob file's text read before.
+    void ReadBlob(const std::string &fileText, LPCSTR marker, LPSTR destination, DWORD size) const;
     // FALSE, with nothing written, for a name or value that the file could
     // not keep as given (line breaks, a blob that is not hexadecimal) and
     // when the file cannot be written.
     BOOL WriteValue(const std::string &path, LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR baseName, int kind);
     BOOL WriteProfileValue(LPCSTR baseName, int kind, LPCSTR section, LPCSTR key, LPCSTR value);
+
+    // The section's entries in one read, values as GetPrivateProfileStringA
+    // gives them; empty when the file or the section is missing.
+    ProfileSectionEntries ReadSection(const std::string &path, LPCSTR section) const;
+    // ReadValue from entries read before; "EapConfigBlob" reads nothing.
+    void ReadValue(const ProfileSectionEntries &entries, LPCSTR section, LPCSTR key, LPSTR destination,
+                   DWORD size) const;
+    // WriteValue into entries, in the stored form; "EapConfigBlob" is not an
+    // entry and is refused.
+    BOOL SetValue(ProfileSectionEntries &entries, LPCSTR section, LPCSTR key, LPCSTR value) const;
+    // Writes the entries into the section: in one call when the file lacks
+    // the section (it goes to the end of the file), else key by key, so that
+    // the rest of the section stays as it is.
+    BOOL WriteSection(const std::string &path, LPCSTR section, const ProfileSectionEntries &entries);
 
     // Removes the marker's block from the profile blob file: 1 when the file
     // was rewritten, 0 when it cannot be opened.
@@ -87,6 +128,8 @@ public:
     int ProfileExists(LPCSTR baseName, LPCSTR profile) const;
     // Every profile key but the two blob keys gets an empty value.
     void BlankProfile(LPCSTR baseName, LPCSTR profile);
+    // The same into entries.
+    void BlankEntries(ProfileSectionEntries &entries, LPCSTR profile) const;
     // The section and its blob go: 1, or 0 when the profile file cannot be
     // opened or rewritten.
     int DeleteProfile(LPCSTR baseName, LPCSTR profile);
@@ -97,11 +140,14 @@ public:
 
 private:
     void SetUpFolder();
-    // Reads "EapConfigBlobLen" of the section and, when it is a usable
+    // "EapConfigBlobLen" of the section's entries and, when it is a usable
     // length, that blob's text from the blob file at blobPath under marker.
-    bool ReadBlobText(const std::string &iniPath, LPCSTR section, const std::string &blobPath, LPCSTR marker,
-                      std::string &text) const;
-    BOOL WriteBlob(const std::string &path, LPCSTR marker, LPCSTR value, LPCSTR baseName, int kind);
+    bool ReadBlobText(const ProfileSectionEntries &entries, LPCSTR section, const std::string &blobPath,
+                      LPCSTR marker, std::string &text) const;
+    // The block at the end of the file at path, or as the whole file.
+    BOOL WriteBlob(const std::string &path, LPCSTR marker, LPCSTR value, bool append);
+    // The stored form of a non-empty credential.
+    bool StoredCredential(LPCSTR key, LPCSTR value, std::string &stored) const;
 
     LONG m_nEncryptedPassword;
     LONG m_nModelIndex;

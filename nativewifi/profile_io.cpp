@@ -33,9 +33,18 @@ void DecodeHex(LPCSTR text, BYTE *out, DWORD count) {
 // absent key leaves the field as it is.
 class RecordReader {
 public:
-    RecordReader(const CNativeWiFiProfIni &store, const std::string &base, LPCSTR section)
-        : m_Store(store), m_Base(base), m_Section(section) {}
-    ~RecordReader() { WipeSecret(m_Value, sizeof(m_Value)); }
+    // The section is read once, here; the blob comes from its own file.
+    RecordReader(const CNativeWiFiProfIni &store, const std::string &base, LPCSTR section,
+                 const std::string *blobFile)
+        : m_Store(store),
+          m_Base(base),
+          m_Section(section),
+          m_BlobFile(blobFile),
+          m_Entries(store.ReadSection(store.BuildFileName(base.c_str(), kProfileFile), section)) {}
+    ~RecordReader() {
+        WipeSecret(m_Value, sizeof(m_Value));
+        m_Entries.Wipe();
+    }
 
     void Default(LONG &field, LONG value) { field = value; }
     template <size_t N> void Clear(CHAR (&field)[N]) { std::memset(field, 0, N); }
@@ -110,8 +119,11 @@ public:
         if (static_cast<ULONG>(length) > kProfileEapBlobSize) return TooLong("EapConfigBlobLen");
         p.EapConfigBlobLen = static_cast<ULONG>(length);
         CHAR text[2 * kProfileEapBlobSize + 1] = {};
-        m_Store.ReadProfileValue(m_Base.c_str(), kProfileBlobFile, m_Section, "EapConfigBlob", text,
-                                 2 * static_cast<DWORD>(length));
+        if (m_BlobFile)
+            m_Store.ReadBlob(*m_BlobFile, m_Section, text, 2 * static_cast<DWORD>(length));
+        else
+            m_Store.ReadProfileValue(m_Base.c_str(), kProfileBlobFile, m_Section, "EapConfigBlob", text,
+                                     2 * static_cast<DWORD>(length));
         if (text[0]) DecodeHex(text, p.EapConfigBlob, static_cast<DWORD>(length));
     }
 
@@ -119,7 +131,7 @@ private:
     // The value of the key in m_Value; an empty value counts as absent.
     bool Read(LPCSTR key, DWORD size = kProfileValueSize) {
         std::memset(m_Value, 0, sizeof(m_Value));
-        m_Store.ReadProfileValue(m_Base.c_str(), kProfileFile, m_Section, key, m_Value, size);
+        m_Store.ReadValue(m_Entries, m_Section, key, m_Value, size);
         return m_Value[0] != '\0';
     }
     void TooLong(LPCSTR key) {
@@ -129,15 +141,18 @@ private:
     const CNativeWiFiProfIni &m_Store;
     const std::string &m_Base;
     LPCSTR m_Section;
+    const std::string *m_BlobFile;
+    ProfileSectionEntries m_Entries;
     CHAR m_Value[kCertTextSize] = {};
 };
 
-// Saving: each operation writes its key from the field; the defaults and
-// clearing of loading have nothing to do.
+// Saving: each operation sets its key from the field into the section's
+// entries, which the save writes in one go; the blob goes to its own file at
+// once. The defaults and clearing of loading have nothing to do.
 class RecordWriter {
 public:
-    RecordWriter(CNativeWiFiProfIni &store, const std::string &base, LPCSTR section)
-        : m_Store(store), m_Base(base), m_Section(section) {}
+    RecordWriter(CNativeWiFiProfIni &store, const std::string &base, LPCSTR section, ProfileSectionEntries &entries)
+        : m_Store(store), m_Base(base), m_Section(section), m_Entries(entries) {}
 
     void Default(LONG, LONG) {}
     template <size_t N> void Clear(const CHAR (&)[N]) {}
@@ -193,12 +208,14 @@ public:
 
 private:
     void Write(LPCSTR key, LPCSTR value, int kind = kProfileFile) {
-        m_Store.WriteProfileValue(m_Base.c_str(), kind, m_Section, key, value);
+        if (kind == kProfileFile) m_Store.SetValue(m_Entries, m_Section, key, value);
+        else m_Store.WriteProfileValue(m_Base.c_str(), kind, m_Section, key, value);
     }
 
     CNativeWiFiProfIni &m_Store;
     const std::string &m_Base;
     LPCSTR m_Section;
+    ProfileSectionEntries &m_Entries;
 };
 
 // The carried keys in their order, for both directions: Record is
@@ -270,7 +287,7 @@ std::string AdapterBaseName(LPCSTR adapterName) {
 }
 
 int LoadProfileRecord(const CNativeWiFiProfIni &store, ProfileData *profile, LPCSTR sectionName,
-                      LPCSTR adapterName) {
+                      LPCSTR adapterName, const std::string *blobFile) {
     if (!profile || !sectionName || std::strlen(sectionName) >= kProfileNameSize ||
         !IsSafeProfileSectionName(sectionName)) {
         DebugPrint("[Korvane] CNativeWiFiProfMgr::ReadProfileData: refused profile name %s\n",
@@ -278,7 +295,7 @@ int LoadProfileRecord(const CNativeWiFiProfIni &store, ProfileData *profile, LPC
         return 0;
     }
     std::string base = AdapterBaseName(adapterName);
-    RecordReader in(store, base, sectionName);
+    RecordReader in(store, base, sectionName, blobFile);
     std::memcpy(profile->ProfileName, sectionName, std::strlen(sectionName) + 1);
     WalkProfileKeys(in, *profile);
     return 1;
@@ -297,10 +314,14 @@ BOOL SaveProfileRecord(CNativeWiFiProfIni &store, LPCSTR oldName, const ProfileD
         return FALSE;
     }
     store.DeleteProfile(base.c_str(), oldName);
-    store.BlankProfile(base.c_str(), name);
-
-    RecordWriter out(store, base, name);
+    // The blank section with the record's keys set into it, written at once:
+    // the bytes of blanking and then writing key by key.
+    ProfileSectionEntries entries;
+    store.BlankEntries(entries, name);
+    RecordWriter out(store, base, name, entries);
     WalkProfileKeys(out, p);
+    store.WriteSection(store.BuildFileName(base.c_str(), kProfileFile), name, entries);
+    entries.Wipe();
     return TRUE;
 }
 

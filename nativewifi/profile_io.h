@@ -23,9 +23,11 @@ std::string AdapterBaseName(LPCSTR adapterName);
 // caller has zeroed; a field whose key is absent keeps its value, apart from
 // the defaults (NetworkType 1, CipherMode 1, FragThresh 2346). A value that
 // does not fit its field is skipped with a log line. 1; 0 with the record
-// untouched when the name cannot be a profile's section.
+// untouched when the name cannot be a profile's section. blobFile, when
+// given, is the profile blob file's text as the store read it (for loading
+// many records from one read of it).
 int LoadProfileRecord(const CNativeWiFiProfIni &store, ProfileData *profile, LPCSTR sectionName,
-                      LPCSTR adapterName);
+                      LPCSTR adapterName, const std::string *blobFile = nullptr);
 
 // Replaces section oldName (and its blob) by the record, stored under its
 // ProfileName. TRUE when the section was written; FALSE, with the files left

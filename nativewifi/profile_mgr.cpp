@@ -198,12 +198,18 @@ int CNativeWiFiProfMgr::EnumerateProfiles(ProfileData *records, LONG *count, LON
     LONG room = *count;
     *count = static_cast<LONG>(names.size());
     if (!records) return 1;
+    // Each record as ReadProfileData loads it, the blobs from one read of
+    // their file.
+    std::string blobs;
+    m_pStore->ReadBlobFile(AdapterBaseName(adapterName).c_str(), blobs);
     for (LONG i = 0; i < room && i < *count; ++i) {
         ProfileData record = {};
-        ReadProfileData(&record, names[i], reserved, adapterName);
+        LoadProfileRecord(*m_pStore, &record, names[i].c_str(), adapterName, &blobs);
         std::memcpy(&records[i], &record, sizeof(record));
         WipeSecret(&record, sizeof(record));
     }
+    WipeSecret(blobs.data(), static_cast<DWORD>(blobs.size()));
+    (void)reserved;
     return 1;
 }
 

@@ -2,6 +2,7 @@
 // deletions and its failures.
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "check.h"
@@ -128,4 +129,34 @@ KV_CASE(profile_write_bare_name_in_windows_directory) {
     CHECK_EQ(write("App", "key", "string", "kvconf-write.ini"), TRUE);
     CHECK_EQ(fixture::readFile(inWindows), "[App]\r\nkey=string\r\n");
     fixture::removeFile(inWindows);
+}
+
+KV_CASE(profile_section_read_and_write) {
+    NewFile ini("write-section.ini");
+    REQUIRE(fixture::writeFile(ini.path(), "[a]\r\nx=1\r\n[b]\r\ny=2\r\nz = 3\r\n[c]\r\nw=4\r\n"));
+    char buffer[64];
+    {
+        KV_ROW("a section's entries, key=value each, then a final NUL");
+        std::memset(buffer, 'X', sizeof(buffer));
+        CHECK_EQ(GetPrivateProfileSectionA("B", buffer, sizeof(buffer), ini.path()), 8u);
+        CHECK(std::memcmp(buffer, "y=2\0z=3\0\0", 9) == 0);
+    }
+    {
+        KV_ROW("a missing section");
+        std::memset(buffer, 'X', sizeof(buffer));
+        CHECK_EQ(GetPrivateProfileSectionA("none", buffer, sizeof(buffer), ini.path()), 0u);
+        CHECK_EQ(buffer[0], '\0');
+    }
+    {
+        KV_ROW("an existing section is replaced where it stands");
+        CHECK_EQ(WritePrivateProfileSectionA("B", "k=9\0m=\0", ini.path()), TRUE);
+        CHECK_EQ(ini.bytes(), "[a]\r\nx=1\r\n[b]\r\nk=9\r\nm=\r\n[c]\r\nw=4\r\n");
+        CHECK_EQ(GetPrivateProfileStringA("b", "k", "", buffer, sizeof(buffer), ini.path()), 1u);
+        CHECK_STR(buffer, "9");
+    }
+    {
+        KV_ROW("a new section goes to the end of the file");
+        CHECK_EQ(WritePrivateProfileSectionA("d", "n=7\0", ini.path()), TRUE);
+        CHECK_EQ(ini.bytes(), "[a]\r\nx=1\r\n[b]\r\nk=9\r\nm=\r\n[c]\r\nw=4\r\n[d]\r\nn=7\r\n");
+    }
 }

@@ -111,36 +111,80 @@ TEST_F(ProfileIniTest, SsidDecodingRules) {
     EXPECT_EQ(readValue(prof(), "Bad", "SSID"), "\xef" "A");  // 255 * 16 + 255, kept to 8 bits
 }
 
-// Credentials reach the file scrambled whatever the setting says, and read
-// back plain, as plain values written by other programs do.
-TEST_F(ProfileIniTest, CredentialsScrambledOnDisk) {
+// EncryptedPassword decides the stored form of every credential: scrambled
+// when on, the text itself when off; a store with either setting reads both.
+TEST_F(ProfileIniTest, CredentialsStoredPerTheSetting) {
     CPasswordCrypt crypt;
-    for (LONG flag : {0, 1}) {
-        CNativeWiFiProfIni s(4, flag);
-        for (LPCSTR key : kScrambledProfileKeys) {
-            SCOPED_TRACE(std::string(key) + (flag ? " flag 1" : " flag 0"));
-            ASSERT_TRUE(s.WriteValue(prof(), "P", key, "Secret=42", "Wireless", 2));
-            std::string stored = value(prof(), "P", key);
+    CNativeWiFiProfIni on(4, 1), off(4, 0), two(4, 2);
+    std::vector<std::string> credentialKeys(std::begin(kScrambledProfileKeys), std::end(kScrambledProfileKeys));
+    for (const auto &key : credentialKeys) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(off.WriteValue(prof(), "Off", key.c_str(), "Secret=42", "Wireless", 2));
+        EXPECT_EQ(value(prof(), "Off", key.c_str()), "Secret=42");
+        for (CNativeWiFiProfIni *s : {&on, &two}) {
+            ASSERT_TRUE(s->WriteValue(prof(), "On", key.c_str(), "Secret=42", "Wireless", 2));
+            std::string stored = value(prof(), "On", key.c_str());
             EXPECT_EQ(stored.find("Secret"), std::string::npos);
             EXPECT_TRUE(crypt.IsEncrypted(stored.c_str()));
-            EXPECT_EQ(readValue(prof(), "P", key), "Secret=42");
+        }
+        for (CNativeWiFiProfIni *reader : {&on, &off}) {
+            char buffer[256] = {};
+            reader->ReadValue(prof(), "Off", key.c_str(), buffer, sizeof(buffer));
+            EXPECT_STREQ(buffer, "Secret=42");
+            reader->ReadValue(prof(), "On", key.c_str(), buffer, sizeof(buffer));
+            EXPECT_STREQ(buffer, "Secret=42");
         }
     }
     // The WSC file's network key and PIN are credentials too.
     const std::string wsc = file("_wsc");
     for (const char *key : {"Key", "PinCode"}) {
         SCOPED_TRACE(key);
-        ASSERT_TRUE(store->WriteProfileValue("Wireless", 3, "Profile0", key, "12345670"));
+        ASSERT_TRUE(on.WriteProfileValue("Wireless", 3, "Profile0", key, "12345670"));
         EXPECT_TRUE(crypt.IsEncrypted(value(wsc, "Profile0", key).c_str()));
         EXPECT_EQ(readValue(wsc, "Profile0", key), "12345670");
+        ASSERT_TRUE(off.WriteProfileValue("Wireless", 3, "Profile1", key, "12345670"));
+        EXPECT_EQ(value(wsc, "Profile1", key), "12345670");
+        EXPECT_EQ(readValue(wsc, "Profile1", key), "12345670");
     }
     EXPECT_FALSE(machine.debug.contains("Secret"));
+    EXPECT_FALSE(machine.debug.contains("12345670"));
+    // Plain text of other programs, also text that merely starts like the
+    // scrambled form, reads as it stands.
     write(prof(), "[P]\r\nPassword=plain\r\nWPAPSK=QUnotscrambled\r\n");
     EXPECT_EQ(readValue(prof(), "P", "Password"), "plain");
     EXPECT_EQ(readValue(prof(), "P", "WPAPSK"), "QUnotscrambled");
     // An empty credential stays empty.
     ASSERT_TRUE(store->WriteValue(prof(), "P", "Password", "", "Wireless", 2));
     EXPECT_EQ(value(prof(), "P", "Password"), "");
+}
+
+// With the setting off, a credential that the file would not give back as it
+// is gets the scrambled form, so that it survives rather than being refused
+// or changed.
+TEST_F(ProfileIniTest, PlainCredentialsThatTheFileWouldChangeAreScrambled) {
+    CPasswordCrypt crypt;
+    CHAR looksScrambled[64] = {};
+    crypt.Encrypt(reinterpret_cast<const BYTE *>("inner"), 5, looksScrambled, sizeof(looksScrambled));
+    CNativeWiFiProfIni off(4, 0);
+    const struct {
+        const char *name;
+        std::string credential;
+    } rows[] = {
+        {"blank at the start", " pass"},
+        {"blank at the end", "pass\t"},
+        {"surrounding quotes", "\"pass\""},
+        {"a line break", "pa\r\nss"},
+        {"text in the scrambled form", looksScrambled},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(off.WriteValue(prof(), "P", "WPAPSK", row.credential.c_str(), "Wireless", 2));
+        EXPECT_TRUE(crypt.IsEncrypted(value(prof(), "P", "WPAPSK").c_str()));
+        EXPECT_EQ(readValue(prof(), "P", "WPAPSK"), row.credential);
+    }
+    // Inner blanks and quotes come back as they are and stay plain.
+    ASSERT_TRUE(off.WriteValue(prof(), "P", "WPAPSK", "a \"b\" c", "Wireless", 2));
+    EXPECT_EQ(value(prof(), "P", "WPAPSK"), "a \"b\" c");
 }
 
 // A scrambled value is more than twice as long as the credential: reading it
@@ -299,6 +343,22 @@ TEST_F(ProfileIniTest, ExportAndImport) {
     EXPECT_EQ(readValue(prof(), "Home", "SSID"), "Net");
     EXPECT_EQ(readValue(prof(), "Home", "Password"), "pw");
     EXPECT_EQ(read(blobs()), "<Home>7F}");
+}
+
+// The exchange file's blob marker is the profile's name and "_ConfigBlob";
+// a stored profile of that name keeps its own blob when another is exported.
+TEST_F(ProfileIniTest, ExportLeavesTheStoresBlobFileAlone) {
+    for (const char *name : {"Home", "Home_ConfigBlob"}) {
+        ASSERT_TRUE(store->WriteProfileValue("Wireless", 2, name, "EapConfigBlobLen", "1"));
+        ASSERT_TRUE(store->WriteProfileValue("Wireless", 5, name, "EapConfigBlob", name[4] ? "AA" : "7F"));
+    }
+    const std::string before = read(blobs());
+    ASSERT_EQ(before, "<Home>7F}<Home_ConfigBlob>AA}");
+    const std::string exchange = "C:\\Users\\me\\home.prf";
+    write(exchange, "");
+    store->ExportProfile("Wireless", "Home", exchange.c_str());
+    EXPECT_EQ(read(blobs()), before);
+    EXPECT_NE(read(exchange).find("\r\n<Home_ConfigBlob>7F}\r\n"), std::string::npos);
 }
 
 TEST_F(ProfileIniTest, ImportChecks) {

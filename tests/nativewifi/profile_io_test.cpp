@@ -133,7 +133,80 @@ TEST_F(ProfileIoTest, SmallProfileFileBytes) {
     EXPECT_EQ(read(prof()), expected);
 }
 
-TEST_F(ProfileIoTest, CredentialsScrambledOnDiskPlainAfterLoad) {
+// The bytes a save leaves when the file holds more than the profile: the
+// section goes to the end of the file, or, when a rename lands on a section
+// that exists, stays where it is with what else it holds; blank lines and
+// the other sections stay as they were.
+TEST_F(ProfileIoTest, SaveAmongOtherSectionsFileBytes) {
+    ProfileData p = {};
+    std::strcpy(p.ProfileName, "Mid");
+    p.SSIDLength = 3;
+    std::memcpy(p.SSID, "Net", 3);
+    p.NetworkType = 1;
+    p.CipherMode = 4;
+    p.AuthMode = 7;
+    p.UseRts = 1;
+    p.RtsThresh = 900;
+    p.Channel = 2412000;
+    p.EapConfigBlobLen = 2;
+    p.EapConfigBlob[0] = 0xAB;
+    p.EapConfigBlob[1] = 0x01;
+    const struct {
+        const char *name, *oldName, *before, *blobsBefore, *after, *blobsAfter;
+    } rows[] = {
+        {"saved in place of its own section", "Mid",
+         "[First]\r\nAuthMode=1\r\n\r\n[Mid]\r\nAuthMode=2\r\nOld=1\r\n[Last]\r\nAuthMode=3\r\n",
+         "<First>00}<Mid>FF}",
+            "[First]\r\nAuthMode=1\r\n\r\n[Last]\r\nAuthMode=3\r\n[Mid]\r\nACPowerCam=0\r\n"
+            "AuthenProtocol=0\r\nAuthMode=7\r\nChannel=1\r\nClientCertData=\r\nClientCertLen=\r\n"
+            "CipherMode=4\r\nFragThresh=\r\nID=\r\nIntermediateCert=0\r\nLeapEnabled=\r\nLeapEncryType=\r\n"
+            "LeapPassword=\r\nLeapUserName=\r\nLeapDomainName=\r\nNameRule=0\r\nNetworkType=1\r\n"
+            "Password=\r\nPasswordMode=0\r\nPreambleType=0\r\nProvisioningTunnel=0\r\nProvisionMode=0\r\n"
+            "PSMode=\r\nProfilePSMode=0\r\nRtsThresh=900\r\nServerCertData=\r\nServerCertLen=\r\n"
+            "ServerName=\r\nSessionResumption=0\r\nSSID=4e6574\r\nSSID_inHex=1\r\nTunnelID=\r\n"
+            "TunnelPassword=\r\nTunnelProtocol=0\r\nDomainName=\r\nTXPower=0\r\nUse8021X=0\r\n"
+            "UseClientCert=0\r\nUseFrag=0\r\nUsePAC=0\r\nUseRts=1\r\nUseServerCert=0\r\nWEPKey1=\r\n"
+            "WEPKey1Type=0\r\nWEPKey2=\r\nWEPKey2Type=0\r\nWEPKey3=\r\nWEPKey3Type=0\r\nWEPKey4=\r\n"
+            "WEPKey4Type=0\r\nWEPKeyUse=0\r\nWPAPSK=\r\nActiveTime=\r\nPACFilePath=\r\nUseSmartCard=\r\n"
+            "UserCertPath=\r\nASCertPath=\r\nWAPIPSK_KEYTYPE=0\r\nSSOInfoInProf=0\r\nUseDiagnostic=0\r\n"
+            "DiagnosticSSID=\r\nTransmitSetting=\r\nCCX2Control=0\r\nIDMode=0\r\nEapConfigBlobLen=2\r\n",
+            "<First>00}<Mid>AB01}"},
+        {"renamed onto a section that exists", "A",
+         "[A]\r\nAuthMode=2\r\n[B]\r\nExtra=1\r\nssid=00\r\nCipherMode=9\r\n\r\n[C]\r\nAuthMode=3\r\n",
+         "<First>00}<Mid>AB01}",
+            "[B]\r\nExtra=1\r\nssid=4e6574\r\nCipherMode=4\r\nACPowerCam=0\r\nAuthenProtocol=0\r\n"
+            "AuthMode=7\r\nChannel=1\r\nClientCertData=\r\nClientCertLen=\r\nFragThresh=\r\nID=\r\n"
+            "IntermediateCert=0\r\nLeapEnabled=\r\nLeapEncryType=\r\nLeapPassword=\r\nLeapUserName=\r\n"
+            "LeapDomainName=\r\nNameRule=0\r\nNetworkType=1\r\nPassword=\r\nPasswordMode=0\r\n"
+            "PreambleType=0\r\nProvisioningTunnel=0\r\nProvisionMode=0\r\nPSMode=\r\nProfilePSMode=0\r\n"
+            "RtsThresh=900\r\nServerCertData=\r\nServerCertLen=\r\nServerName=\r\nSessionResumption=0\r\n"
+            "SSID_inHex=1\r\nTunnelID=\r\nTunnelPassword=\r\nTunnelProtocol=0\r\nDomainName=\r\nTXPower=0\r\n"
+            "Use8021X=0\r\nUseClientCert=0\r\nUseFrag=0\r\nUsePAC=0\r\nUseRts=1\r\nUseServerCert=0\r\n"
+            "WEPKey1=\r\nWEPKey1Type=0\r\nWEPKey2=\r\nWEPKey2Type=0\r\nWEPKey3=\r\nWEPKey3Type=0\r\n"
+            "WEPKey4=\r\nWEPKey4Type=0\r\nWEPKeyUse=0\r\nWPAPSK=\r\nActiveTime=\r\nPACFilePath=\r\n"
+            "UseSmartCard=\r\nUserCertPath=\r\nASCertPath=\r\nWAPIPSK_KEYTYPE=0\r\nSSOInfoInProf=0\r\n"
+            "UseDiagnostic=0\r\nDiagnosticSSID=\r\nTransmitSetting=\r\nCCX2Control=0\r\nIDMode=0\r\n"
+            "EapConfigBlobLen=2\r\n\r\n[C]\r\nAuthMode=3\r\n",
+            "<First>00}<Mid>AB01}<B>AB01}"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        write(prof(), row.before);
+        write(blobs(), row.blobsBefore);
+        std::strcpy(p.ProfileName, row.oldName == std::string("A") ? "B" : "Mid");
+        ASSERT_TRUE(save(p, row.oldName));
+        EXPECT_EQ(read(prof()), row.after);
+        EXPECT_EQ(read(blobs()), row.blobsAfter);
+    }
+}
+
+// The stored bytes of the credentials follow EncryptedPassword: scrambled
+// when on, the record's text when off; a load gives the plain values either
+// way, whatever the loading store's setting.
+TEST_F(ProfileIoTest, CredentialsStoredPerTheSettingPlainAfterLoad) {
+    const char *const plainLines[] = {"\r\nID=alice\r\n", "\r\nPassword=Tr0ub4dor\r\n",
+                                      "\r\nWEPKey1=C0FFEE1234\r\n", "\r\nWEPKey2=68756E746572\r\n",
+                                      "\r\nWPAPSK=correcthorse\r\n"};
     for (LONG flag : {1, 0}) {
         SCOPED_TRACE(flag);
         store = std::make_unique<CNativeWiFiProfIni>(4, flag);
@@ -148,17 +221,19 @@ TEST_F(ProfileIoTest, CredentialsScrambledOnDiskPlainAfterLoad) {
         std::memcpy(p.WPAPSK, "correcthorse", 12);
         ASSERT_TRUE(save(p));
         std::string text = read(prof());
-        for (const char *secret : {"alice", "Tr0ub4dor", "C0FFEE1234", "68756E746572", "correcthorse"})
-            EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+        for (const char *line : plainLines) EXPECT_EQ(text.find(line) != std::string::npos, flag == 0) << line;
         CPasswordCrypt crypt;
-        EXPECT_TRUE(crypt.IsEncrypted(value(prof(), "Home", "WPAPSK").c_str()));
-        ProfileData loaded = load("Home");
-        EXPECT_STREQ(loaded.ID, "alice");
-        EXPECT_STREQ(loaded.Password, "Tr0ub4dor");
-        EXPECT_STREQ(loaded.WEPKey1, "C0FFEE1234");
-        EXPECT_STREQ(loaded.WEPKey2, "hunter");
-        EXPECT_EQ(loaded.WPAPSKLength, 12u);
-        EXPECT_EQ(std::memcmp(loaded.WPAPSK, "correcthorse", 12), 0);
+        EXPECT_EQ(crypt.IsEncrypted(value(prof(), "Home", "WPAPSK").c_str()), flag ? 1 : 0);
+        for (LONG readerFlag : {0, 1}) {
+            store = std::make_unique<CNativeWiFiProfIni>(4, readerFlag);
+            ProfileData loaded = load("Home");
+            EXPECT_STREQ(loaded.ID, "alice");
+            EXPECT_STREQ(loaded.Password, "Tr0ub4dor");
+            EXPECT_STREQ(loaded.WEPKey1, "C0FFEE1234");
+            EXPECT_STREQ(loaded.WEPKey2, "hunter");
+            EXPECT_EQ(loaded.WPAPSKLength, 12u);
+            EXPECT_EQ(std::memcmp(loaded.WPAPSK, "correcthorse", 12), 0);
+        }
         for (const char *secret : {"alice", "Tr0ub4dor", "C0FFEE1234", "hunter", "correcthorse"})
             EXPECT_FALSE(machine.debug.contains(secret)) << secret;
     }

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "driver/replacement_driver.h"
+#include "platform/pbkdf2_sha1.h"
 #include "softap/config_steps.h"
 #include "softap/softap_vista.h"
 #include "softap/softap_xp.h"
@@ -417,6 +419,32 @@ TEST_F(SetConfig, PreSharedKeyFromThePassphraseVector) {
         EXPECT_EQ(drv->bytes("pairwiseKey"), Bytes(kIeeePsk, kIeeePsk + 32));
         EXPECT_EQ(drv->dword("encryptionStatus"), os > 30 ? 4u : 6u) << "AES in each numbering";
         EXPECT_EQ(drv->dword("authenticationMode"), 7u);
+    }
+}
+
+// A repeated apply takes the key kept from the one before; each change of
+// passphrase or SSID, also back to an earlier pair, installs that pair's key.
+TEST_F(SetConfig, EachApplyInstallsTheKeyOfItsOwnPassphraseAndSsid) {
+    onOs(21);
+    const struct {
+        const char *passphrase, *ssid;
+    } steps[] = {
+        {"password", "IEEE"}, {"password", "IEEE"},  {"passwore", "IEEE"}, {"passwore", "IEEF"},
+        {"passwore", "IEE"},  {"password", "IEEE"},  {"password", "IEEE"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(std::string(step.passphrase) + " / " + step.ssid);
+        pApConfigData c = wpa2PskConfig();
+        setSsid(c, step.ssid);
+        std::memset(c.dataDlgAuthSecu.chPSKKey, 0, sizeof c.dataDlgAuthSecu.chPSKKey);
+        std::strcpy(c.dataDlgAuthSecu.chPSKKey, step.passphrase);
+        c.dataDlgAuthSecu.nPSKKeyLen = static_cast<LONG>(std::strlen(step.passphrase));
+        apply(c);
+        BYTE fresh[kPskOutputSize];
+        ASSERT_EQ(PassphraseToPsk(step.passphrase, reinterpret_cast<const BYTE *>(step.ssid),
+                                  static_cast<DWORD>(std::strlen(step.ssid)), fresh),
+                  1);
+        EXPECT_EQ(drv->bytes("pairwiseKey"), Bytes(fresh, fresh + kPskKeySize));
     }
 }
 

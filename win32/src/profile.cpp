@@ -1,8 +1,17 @@
-// kernel32 profile (ini) file reading, as Windows reads them: the file is
-// read afresh on every call, keys and sections match regardless of case.
+// kernel32 profile (ini) files, as Windows reads and writes them: keys and
+// sections match regardless of case, and a file's parsed form is kept
+// between calls until the file changes, as Windows and Wine keep theirs. A
+// write through these functions drops the kept form; a file changed on disk
+// is noticed by its size and last-write time. A change within one tick of
+// the file system's clock can leave both as they were, so a file written
+// that recently is compared byte for byte before its kept form is used.
+#include <cctype>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
+#include <unordered_map>
 
 #include "paths.h"
 #include "stand_in.h"
@@ -71,11 +80,20 @@ bool entryKey(const std::string &line, std::string &key) {
     return true;
 }
 
-bool readProfile(LPCSTR fileName, std::vector<Section> &sections) {
-    if (!fileName || !*fileName) return false;
-    std::filesystem::path p;
-    std::string text;
-    if (!hostPath(fileName, p, true) || !readText(p, text)) return false;
+std::string lowerCase(const std::string &s) {
+    std::string l(s);
+    for (char &c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return l;
+}
+
+struct ParsedFile {
+    std::vector<Section> sections;
+    std::unordered_map<std::string, size_t> firstByName;  // lower-case name to the first such section
+};
+
+std::shared_ptr<const ParsedFile> parseProfile(const std::string &text) {
+    auto parsed = std::make_shared<ParsedFile>();
+    std::vector<Section> &sections = parsed->sections;
     std::vector<std::string> lines = splitLines(text);
     Section *current = nullptr;
     for (auto &line : lines) {
@@ -86,17 +104,86 @@ bool readProfile(LPCSTR fileName, std::vector<Section> &sections) {
             continue;
         }
         if (!current || !entryKey(line, key)) continue;
-        std::string value = trim(line.substr(line.find('=') + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        current->entries.push_back(Entry{key, value});
+        current->entries.push_back(Entry{key, trim(line.substr(line.find('=') + 1))});
     }
-    return true;
+    for (size_t i = 0; i < sections.size(); ++i) parsed->firstByName.emplace(lowerCase(sections[i].name), i);
+    return parsed;
 }
 
-const Section *findSection(const std::vector<Section> &sections, const std::string &name) {
-    for (auto &s : sections)
-        if (sim::equalNoCase(s.name, name)) return &s;
-    return nullptr;
+// The kept form of a file, with what identified the file when it was read.
+struct Kept {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written;  // last-write time
+    std::filesystem::file_time_type checked;  // when the text was last read
+    std::uint64_t used = 0;                    // the read that used it last
+    std::string text;
+    std::shared_ptr<const ParsedFile> parsed;
+};
+
+// Longer than a tick of any file system clock the machine's files sit on.
+constexpr std::chrono::milliseconds kClockTick{50};
+// Files kept at once; reading another drops the one read longest ago.
+constexpr size_t kKeptFiles = 16;
+
+std::map<std::string, Kept> &keptFiles() {
+    static std::map<std::string, Kept> kept;
+    return kept;
+}
+
+void forget(const std::filesystem::path &p) { keptFiles().erase(p.string()); }
+
+// The parsed file, or null when there is none. Called under the machine lock.
+std::shared_ptr<const ParsedFile> readProfile(LPCSTR fileName) {
+    if (!fileName || !*fileName) return nullptr;
+    std::filesystem::path p;
+    if (!hostPath(fileName, p, true)) return nullptr;
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(p, ec);
+    const std::uintmax_t size = ec ? 0 : std::filesystem::file_size(p, ec);
+    if (ec) {
+        forget(p);
+        return nullptr;
+    }
+    const auto now = std::filesystem::file_time_type::clock::now();
+    static std::uint64_t reads = 0;
+    ++reads;
+    auto &kept = keptFiles();
+    auto found = kept.find(p.string());
+    const bool same = found != kept.end() && found->second.size == size && found->second.written == written;
+    if (same) {
+        found->second.used = reads;
+        if (written + kClockTick < found->second.checked) return found->second.parsed;
+    }
+    std::string text;
+    if (!readText(p, text)) {
+        forget(p);
+        return nullptr;
+    }
+    if (same && text == found->second.text) {
+        found->second.checked = now;
+        return found->second.parsed;
+    }
+    Kept k{size, written, now, reads, text, parseProfile(text)};
+    auto parsed = k.parsed;
+    kept[p.string()] = std::move(k);
+    if (kept.size() > kKeptFiles) {
+        auto oldest = kept.begin();
+        for (auto i = kept.begin(); i != kept.end(); ++i)
+            if (i->second.used < oldest->second.used) oldest = i;
+        kept.erase(oldest);
+    }
+    return parsed;
+}
+
+const Section *findSection(const ParsedFile &file, const std::string &name) {
+    auto found = file.firstByName.find(lowerCase(name));
+    return found == file.firstByName.end() ? nullptr : &file.sections[found->second];
+}
+
+// A value as GetPrivateProfileString gives it: without surrounding quotes.
+std::string unquoted(const std::string &value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return value.substr(1, value.size() - 2);
+    return value;
 }
 
 // Copies a single string: cut to size-1 characters plus a terminator.
@@ -137,14 +224,15 @@ DWORD copyList(const std::vector<std::string> &items, LPSTR out, DWORD size) {
 
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size, LPCSTR file) {
     if (!out) return 0;
-    std::vector<Section> sections;
-    bool haveFile = readProfile(file, sections);
+    auto lock = lockMachine();
+    std::shared_ptr<const ParsedFile> parsed = readProfile(file);
     if (!section) {
         std::vector<std::string> names;
-        for (auto &s : sections) names.push_back(s.name);
+        if (parsed)
+            for (auto &s : parsed->sections) names.push_back(s.name);
         return copyList(names, out, size);
     }
-    const Section *s = haveFile && *section ? findSection(sections, section) : nullptr;
+    const Section *s = parsed && *section ? findSection(*parsed, section) : nullptr;
     if (!key) {
         std::vector<std::string> keys;
         if (s)
@@ -153,7 +241,7 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LP
     }
     if (s && *key) {
         for (auto &e : s->entries)
-            if (sim::equalNoCase(e.key, key)) return copyString(e.value, out, size);
+            if (sim::equalNoCase(e.key, key)) return copyString(unquoted(e.value), out, size);
     }
     std::string fallback = def ? def : "";
     size_t end = fallback.find_last_not_of(' ');
@@ -163,6 +251,19 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LP
 
 DWORD WINAPI GetPrivateProfileSectionNamesA(LPSTR out, DWORD size, LPCSTR file) {
     return GetPrivateProfileStringA(nullptr, nullptr, nullptr, out, size, file);
+}
+
+// The section's entries as "key=value" strings, values as they stand in the
+// file (quotes kept); cut as the name lists are.
+DWORD WINAPI GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR file) {
+    if (!out) return 0;
+    auto lock = lockMachine();
+    std::shared_ptr<const ParsedFile> parsed = readProfile(file);
+    const Section *s = parsed && section && *section ? findSection(*parsed, section) : nullptr;
+    std::vector<std::string> lines;
+    if (s)
+        for (auto &e : s->entries) lines.push_back(e.key + "=" + e.value);
+    return copyList(lines, out, size);
 }
 
 UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR file) {
@@ -177,27 +278,11 @@ UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR fi
     return negative ? 0u - value : value;
 }
 
-// Edits the file line by line, so that everything the call does not touch
-// (comments, blank lines, other entries) stays as it was; lines are written
-// back with CR LF. A new section goes to the end of the file, a new key
-// after the last non-blank line of its section.
-BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
-    if (!section && !key && !value) return TRUE;  // flushes the cache: nothing to do here
-    if (!section) return fail(ERROR_FILE_NOT_FOUND, FALSE);
-    if (!file) notImplemented("WritePrivateProfileStringA on win.ini");
-    if (!*file) return fail(ERROR_ACCESS_DENIED, FALSE);
-    auto lock = lockMachine();
-    std::filesystem::path p;
-    if (!hostPath(file, p, true)) return fail(ERROR_PATH_NOT_FOUND, FALSE);
-    std::error_code ec;
-    if (!std::filesystem::is_directory(p.parent_path(), ec)) return fail(ERROR_PATH_NOT_FOUND, FALSE);
-    if (std::filesystem::is_directory(p, ec)) return fail(ERROR_ACCESS_DENIED, FALSE);
-    std::string text;
-    readText(p, text);
-    std::vector<std::string> lines = splitLines(text);
+namespace {
 
-    // The section's header and the end of its lines.
-    size_t header = lines.size(), end = lines.size();
+// The first line of the section's header and the line after its last line.
+void findSectionLines(const std::vector<std::string> &lines, LPCSTR section, size_t &header, size_t &end) {
+    header = end = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string name;
         if (!headerName(lines[i], name)) continue;
@@ -208,37 +293,98 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
             break;
         }
     }
-    if (!key) {
-        if (header != lines.size()) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header),
-                                                lines.begin() + static_cast<std::ptrdiff_t>(end));
-    } else if (header == lines.size()) {
-        if (value) {
-            lines.push_back(std::string("[") + section + "]");
-            lines.push_back(std::string(key) + "=" + value);
-        }
-    } else {
-        size_t found = end, last = header;
-        std::string existing;  // an entry keeps its key's spelling
-        for (size_t i = header + 1; i < end; ++i) {
-            std::string k;
-            if (found == end && entryKey(lines[i], k) && sim::equalNoCase(k, key)) {
-                found = i;
-                existing = k;
-            }
-            if (!trim(lines[i]).empty()) last = i;
-        }
-        if (found != end) {
-            if (value) lines[found] = existing + "=" + value;
-            else lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(found));
-        } else if (value) {
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last + 1), std::string(key) + "=" + value);
-        }
-    }
+}
+
+// Edits the file's lines and writes them back with CR LF, so that everything
+// the edit does not touch (comments, blank lines, other entries) stays as it
+// was. Creates the file when it does not exist.
+template <class Edit> BOOL editProfile(LPCSTR file, Edit &&edit) {
+    std::filesystem::path p;
+    if (!hostPath(file, p, true)) return fail(ERROR_PATH_NOT_FOUND, FALSE);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(p.parent_path(), ec)) return fail(ERROR_PATH_NOT_FOUND, FALSE);
+    if (std::filesystem::is_directory(p, ec)) return fail(ERROR_ACCESS_DENIED, FALSE);
+    std::string text;
+    readText(p, text);
+    std::vector<std::string> lines = splitLines(text);
+    edit(lines);
     std::string out;
     for (auto &l : lines) out += l + "\r\n";
+    forget(p);
     std::ofstream stream(p, std::ios::binary | std::ios::trunc);
     stream << out;
     stream.close();
     if (!stream) return fail(ERROR_ACCESS_DENIED, FALSE);
     return TRUE;
+}
+
+}  // namespace
+
+// A new section goes to the end of the file, a new key after the last
+// non-blank line of its section.
+BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+    if (!section && !key && !value) return TRUE;  // flushes the cache: nothing to do here
+    if (!section) return fail(ERROR_FILE_NOT_FOUND, FALSE);
+    if (!file) notImplemented("WritePrivateProfileStringA on win.ini");
+    if (!*file) return fail(ERROR_ACCESS_DENIED, FALSE);
+    auto lock = lockMachine();
+    return editProfile(file, [&](std::vector<std::string> &lines) {
+        size_t header = 0, end = 0;
+        findSectionLines(lines, section, header, end);
+        if (!key) {
+            if (header != lines.size())
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header),
+                            lines.begin() + static_cast<std::ptrdiff_t>(end));
+        } else if (header == lines.size()) {
+            if (value) {
+                lines.push_back(std::string("[") + section + "]");
+                lines.push_back(std::string(key) + "=" + value);
+            }
+        } else {
+            size_t found = end, last = header;
+            std::string existing;  // an entry keeps its key's spelling
+            for (size_t i = header + 1; i < end; ++i) {
+                std::string k;
+                if (found == end && entryKey(lines[i], k) && sim::equalNoCase(k, key)) {
+                    found = i;
+                    existing = k;
+                }
+                if (!trim(lines[i]).empty()) last = i;
+            }
+            if (found != end) {
+                if (value) lines[found] = existing + "=" + value;
+                else lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(found));
+            } else if (value) {
+                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last + 1), std::string(key) + "=" + value);
+            }
+        }
+    });
+}
+
+// The section's lines up to its last non-blank one are replaced by the
+// given strings, one line each; a section the file lacks is added at its
+// end. A NULL string deletes the section.
+BOOL WINAPI WritePrivateProfileSectionA(LPCSTR section, LPCSTR strings, LPCSTR file) {
+    if (!section) return fail(ERROR_FILE_NOT_FOUND, FALSE);
+    if (!file) notImplemented("WritePrivateProfileSectionA on win.ini");
+    if (!*file) return fail(ERROR_ACCESS_DENIED, FALSE);
+    if (!strings) return WritePrivateProfileStringA(section, nullptr, nullptr, file);
+    std::vector<std::string> given;
+    for (LPCSTR p = strings; *p; p += std::strlen(p) + 1) given.emplace_back(p);
+    auto lock = lockMachine();
+    return editProfile(file, [&](std::vector<std::string> &lines) {
+        size_t header = 0, end = 0;
+        findSectionLines(lines, section, header, end);
+        if (header == lines.size()) {
+            lines.push_back(std::string("[") + section + "]");
+            lines.insert(lines.end(), given.begin(), given.end());
+            return;
+        }
+        size_t last = header;
+        for (size_t i = header + 1; i < end; ++i)
+            if (!trim(lines[i]).empty()) last = i;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header + 1),
+                    lines.begin() + static_cast<std::ptrdiff_t>(last + 1));
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(header + 1), given.begin(), given.end());
+    });
 }

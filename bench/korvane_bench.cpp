@@ -1,0 +1,310 @@
+// The library's costs side by side, in one run:
+//   1. the WPA passphrase mapping on each SHA-1 engine, against OpenSSL's
+//      PKCS5_PBKDF2_HMAC_SHA1 and against the throughput limit (16384
+//      compressions at the best single-compression time measured here);
+//   2. a WPA-PSK KOVA_SetConfigData repeated with the same passphrase against
+//      the first one (the mapping computed);
+//   3. KOVA_SetConfigData and one status poll with DebugMode 0 against 3;
+//   4. the profile store's list, add, load and save with 10, 100 and 1000
+//      profiles stored, with the growth per tenfold.
+// Times are the calling thread's CPU time, the best of interleaved rounds,
+// so that a busy moment of a shared machine does not land on one side only.
+//
+//   bench_korvane_bench [rounds]
+#include <openssl/evp.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/xp_access_point.h"
+#include "nativewifi/profile_mgr.h"
+#include "platform/pbkdf2_sha1.h"
+#include "platform/psk_cache.h"
+#include "platform/sha1.h"
+
+namespace {
+
+int g_rounds = 7;
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Seconds per call of each function, the best of the rounds; the functions
+// take turns within every round.
+std::vector<double> BestOf(const std::vector<std::function<void()>> &fns, int calls) {
+    std::vector<double> best(fns.size(), 1e30);
+    for (int r = 0; r < g_rounds; ++r)
+        for (size_t i = 0; i < fns.size(); ++i) {
+            double start = ThreadSeconds();
+            for (int c = 0; c < calls; ++c) fns[i]();
+            best[i] = std::min(best[i], (ThreadSeconds() - start) / calls);
+        }
+    return best;
+}
+
+const char *Verdict(bool met) { return met ? "met" : "NOT MET"; }
+
+// ------------------------------------------------------------ 1. the mapping
+
+struct Pair {
+    std::string passphrase, ssid;
+};
+const std::vector<Pair> kPairs = {
+    {"password", "IEEE"},
+    {"ThisIsAPassword", "ThisIsASSID"},
+    {"correct horse battery staple", "HomeNetwork"},
+    {std::string(63, 'a'), std::string(32, 'Z')},
+};
+
+volatile BYTE g_sink;
+
+void Ours(const Pair &in) {
+    BYTE out[kPskOutputSize];
+    PassphraseToPsk(in.passphrase.c_str(), reinterpret_cast<const BYTE *>(in.ssid.data()),
+                    static_cast<DWORD>(in.ssid.size()), out);
+    g_sink = out[0];
+}
+
+void OpenSsl(const Pair &in) {
+    unsigned char out[kPskKeySize];
+    PKCS5_PBKDF2_HMAC_SHA1(in.passphrase.data(), static_cast<int>(in.passphrase.size()),
+                           reinterpret_cast<const unsigned char *>(in.ssid.data()), static_cast<int>(in.ssid.size()),
+                           static_cast<int>(kPskIterations), sizeof(out), out);
+    g_sink = out[0];
+}
+
+bool SameKeysAsOpenSsl() {
+    for (const auto &in : kPairs) {
+        BYTE ours[kPskOutputSize];
+        unsigned char theirs[kPskKeySize];
+        PassphraseToPsk(in.passphrase.c_str(), reinterpret_cast<const BYTE *>(in.ssid.data()),
+                        static_cast<DWORD>(in.ssid.size()), ours);
+        PKCS5_PBKDF2_HMAC_SHA1(in.passphrase.data(), static_cast<int>(in.passphrase.size()),
+                               reinterpret_cast<const unsigned char *>(in.ssid.data()),
+                               static_cast<int>(in.ssid.size()), static_cast<int>(kPskIterations), sizeof(theirs),
+                               theirs);
+        if (std::memcmp(ours, theirs, sizeof(theirs)) != 0) return false;
+    }
+    return true;
+}
+
+// The time of one compression on this engine: as one long chain of blocks
+// (each waits for the one before) and as independent compressions of two
+// and of four states in turn (the processor may overlap them).
+struct CompressionTimes {
+    double chained, two, four;
+    double best() const { return std::min({chained, two, four}); }
+};
+
+CompressionTimes MeasureCompression(Sha1BlocksFn blocks) {
+    static BYTE data[64 * 256];
+    for (size_t i = 0; i < sizeof(data); ++i) data[i] = static_cast<BYTE>(i * 31 + 7);
+    DWORD states[4][5] = {};
+    auto chain = [&] { blocks(states[0], data, 256); };
+    auto independent = [&](int n) {
+        for (int b = 0; b < 256 / n; ++b)
+            for (int k = 0; k < n; ++k) blocks(states[k], data + 64 * ((b * n + k) & 255), 1);
+    };
+    std::vector<double> t = BestOf({chain, [&] { independent(2); }, [&] { independent(4); }}, 200);
+    g_sink = static_cast<BYTE>(states[0][0] ^ states[3][4]);
+    return {t[0] / 256, t[1] / 256, t[2] / 256};
+}
+
+void MappingFigures() {
+    std::printf("1. Passphrase mapping (4096 iterations, 2 blocks = 16384 SHA-1 compressions), us per mapping\n");
+    if (!SameKeysAsOpenSsl()) {
+        std::printf("   FAIL: the keys differ from OpenSSL's\n");
+        std::exit(1);
+    }
+    const Sha1Engine saved = Sha1CurrentEngine();
+    std::printf("   %-16s %10s %10s %12s %10s %10s\n", "engine", "ours", "OpenSSL", "limit", "ours/OSSL",
+                "ours/limit");
+    for (Sha1Engine engine : {SHA1_ENGINE_SHA_NI, SHA1_ENGINE_PORTABLE}) {
+        const char *name = engine == SHA1_ENGINE_SHA_NI ? "SHA extensions" : "portable";
+        if (!Sha1UseEngine(engine)) {
+            std::printf("   %-16s (not on this processor)\n", name);
+            continue;
+        }
+        const CompressionTimes c = MeasureCompression(Sha1CurrentBlocks());
+        const double compression = c.best();
+        auto ours = [] {
+            for (const auto &in : kPairs) Ours(in);
+        };
+        auto openssl = [] {
+            for (const auto &in : kPairs) OpenSsl(in);
+        };
+        std::vector<double> t = BestOf({ours, openssl}, engine == SHA1_ENGINE_SHA_NI ? 10 : 3);
+        const double mapping = t[0] / kPairs.size(), theirs = t[1] / kPairs.size(), limit = 16384 * compression;
+        std::printf("   %-16s %10.1f %10.1f %12.1f %10.3f %10.3f", name, mapping * 1e6, theirs * 1e6, limit * 1e6,
+                    mapping / theirs, mapping / limit);
+        if (engine == SHA1_ENGINE_SHA_NI) std::printf("   goal <= 1.1x limit: %s", Verdict(mapping / limit <= 1.1));
+        std::printf("\n   %-16s one compression: %.1f ns chained, %.1f ns two at a time, %.1f ns four at a time;"
+                    " mapping %.1f ns per compression\n",
+                    "", c.chained * 1e9, c.two * 1e9, c.four * 1e9, mapping / 16384 * 1e9);
+    }
+    Sha1UseEngine(saved);
+}
+
+// ------------------------------------------------------ 2. and 3. the exports
+
+using kvbench::OpenVariant;
+using AccessPoint = kvbench::XpAccessPoint;
+
+void RepeatedApplyFigures() {
+    std::printf("\n2. WPA2-PSK KOVA_SetConfigData (DebugMode 0), us per call\n");
+    AccessPoint ap(0);
+    const pApConfigData psk = kvtest::setconfig::wpa2PskConfig();
+    ap.apply(psk);
+    auto first = [&] {
+        ClearPskCache();
+        ap.apply(psk);
+    };
+    auto repeated = [&] { ap.apply(psk); };
+    std::vector<double> t = BestOf({first, repeated}, 20);
+    std::printf("   first (mapping computed): %10.1f\n   repeated, same passphrase: %8.1f\n", t[0] * 1e6, t[1] * 1e6);
+    std::printf("   first / repeated: %.1fx   goal >= 20x: %s\n", t[0] / t[1], Verdict(t[0] / t[1] >= 20));
+}
+
+// Seconds per call of fn, run calls times.
+template <class F> double TimeCalls(int calls, F &&fn) {
+    double start = ThreadSeconds();
+    for (int c = 0; c < calls; ++c) fn(c);
+    return (ThreadSeconds() - start) / calls;
+}
+
+void DebugModeFigures() {
+    std::printf("\n3. DebugMode 0 against DebugMode 3 (XP, open configuration), us per call\n");
+    const pApConfigData a = OpenVariant(0), b = OpenVariant(1);
+    const int calls = 400;
+    // One library state at a time: each round builds the access point of one
+    // DebugMode, times it, and drops it, the two modes taking turns.
+    double apply[2] = {1e30, 1e30}, poll[2] = {1e30, 1e30};
+    for (int r = 0; r < g_rounds; ++r) {
+        for (int m = 0; m < 2; ++m) {
+            AccessPoint ap(m ? 3 : 0);
+            ap.apply(a);
+            // Alternating between the two variants makes every compared
+            // setting differ on each call.
+            apply[m] = std::min(apply[m], TimeCalls(calls, [&](int c) { ap.apply((c & 1) ? b : a); }));
+            poll[m] = std::min(poll[m], TimeCalls(calls, [&](int) { ap.poll(); }));
+        }
+    }
+    std::printf("   %-22s %10s %10s %8s\n", "", "mode 0", "mode 3", "3 / 0");
+    std::printf("   %-22s %10.1f %10.1f %8.2f   goal >= 1.4x: %s\n", "KOVA_SetConfigData", apply[0] * 1e6,
+                apply[1] * 1e6, apply[1] / apply[0], Verdict(apply[1] / apply[0] >= 1.4));
+    std::printf("   %-22s %10.1f %10.1f %8.2f\n", "status poll", poll[0] * 1e6, poll[1] * 1e6, poll[1] / poll[0]);
+}
+
+// ------------------------------------------------------ 4. the profile store
+
+constexpr char kAdapter[] = "\\\\.\\Wireless";
+
+ProfileData StoredProfile(int i) {
+    ProfileData p = {};
+    std::snprintf(p.ProfileName, sizeof(p.ProfileName), "Profile %04d", i);
+    std::snprintf(reinterpret_cast<char *>(p.SSID), sizeof(p.SSID), "Network-%04d", i);
+    p.SSIDLength = static_cast<ULONG>(std::strlen(reinterpret_cast<char *>(p.SSID)));
+    p.NetworkType = 1;
+    p.AuthMode = 7;
+    p.CipherMode = 6;
+    p.Channel = 2437000;
+    std::snprintf(reinterpret_cast<char *>(p.WPAPSK), sizeof(p.WPAPSK), "passphrase of network %d", i);
+    p.WPAPSKLength = static_cast<ULONG>(std::strlen(reinterpret_cast<char *>(p.WPAPSK)));
+    if (i % 4 == 3) {  // every fourth an 802.1X profile with an EAP blob
+        p.AuthMode = 6;
+        p.Use8021X = 1;
+        std::snprintf(p.ID, sizeof(p.ID), "user%d", i);
+        std::snprintf(p.Password, sizeof(p.Password), "password %d", i);
+        p.EapConfigBlobLen = 120;
+        for (ULONG b = 0; b < p.EapConfigBlobLen; ++b) p.EapConfigBlob[b] = static_cast<BYTE>(b * 13 + i);
+    }
+    return p;
+}
+
+struct StoreTimes {
+    double list, add, load, save;
+};
+
+// The library's state on a Vista machine with count profiles stored.
+StoreTimes TimeStore(int count) {
+    sim::Machine machine;
+    sim::ScopedMachine scope{machine};
+    machine.files.write(machine.programDirectory() + "Korvane.ini", "[Settings]\r\nDebugMode=0\r\n");
+    auto app = std::make_unique<CKorvaneApp>();
+    StoreTimes best{1e30, 1e30, 1e30, 1e30};
+    {
+        CNativeWiFiProfMgr mgr(4, 1, nullptr);
+        for (int i = 0; i < count; ++i) {
+            ProfileData p = StoredProfile(i);
+            mgr.SaveProfile(p.ProfileName, &p, 0, kAdapter);
+        }
+        std::vector<ProfileData> records(count + 8);
+        const int loads = std::max(20, 2000 / count);
+        for (int r = 0; r < g_rounds; ++r) {
+            // List: the count, then every record.
+            best.list = std::min(best.list, TimeCalls(1, [&](int) {
+                LONG n = 0;
+                mgr.EnumerateProfiles(nullptr, &n, 0, kAdapter);
+                mgr.EnumerateProfiles(records.data(), &n, 0, kAdapter);
+            }));
+            // Add: a profile of a new name, five times; they go again untimed.
+            best.add = std::min(best.add, TimeCalls(5, [&](int c) {
+                ProfileData p = StoredProfile(count + c);
+                mgr.SaveProfile(p.ProfileName, &p, 0, kAdapter);
+            }));
+            for (int c = 0; c < 5; ++c) mgr.DeleteProfile(StoredProfile(count + c).ProfileName, 0, kAdapter);
+            best.load = std::min(best.load, TimeCalls(loads, [&](int c) {
+                ProfileData p = {};
+                mgr.ReadProfileData(&p, StoredProfile((c * 7) % count).ProfileName, 0, kAdapter);
+            }));
+            best.save = std::min(best.save, TimeCalls(5, [&](int c) {
+                ProfileData p = StoredProfile((c * 7) % count);
+                mgr.SaveProfile(p.ProfileName, &p, 0, kAdapter);
+            }));
+        }
+    }
+    app.reset();
+    return best;
+}
+
+void StoreFigures() {
+    std::printf("\n4. Profile store (WPA2-PSK profiles, every fourth 802.1X with an EAP blob; EncryptedPassword on),"
+                " us per operation\n");
+    const int counts[] = {10, 100, 1000};
+    StoreTimes t[3];
+    for (int i = 0; i < 3; ++i) t[i] = TimeStore(counts[i]);
+    std::printf("   %-6s %12s %12s %12s %10s %10s   goal\n", "", "10", "100", "1000", "x 10>100", "x 100>1000");
+    const struct {
+        const char *name;
+        double StoreTimes::*field;
+    } rows[] = {{"list", &StoreTimes::list}, {"add", &StoreTimes::add}, {"load", &StoreTimes::load},
+                {"save", &StoreTimes::save}};
+    for (const auto &row : rows) {
+        double a = t[0].*row.field, b = t[1].*row.field, c = t[2].*row.field;
+        std::printf("   %-6s %12.1f %12.1f %12.1f %10.2f %10.2f   x 10>100 <= 12: %s\n", row.name, a * 1e6, b * 1e6,
+                    c * 1e6, b / a, c / b, Verdict(b / a <= 12));
+    }
+    std::printf("   listing 1000 profiles: %.3f s   goal <= 1 s: %s\n", t[2].list, Verdict(t[2].list <= 1.0));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc > 1) g_rounds = std::max(1, std::atoi(argv[1]));
+    MappingFigures();
+    RepeatedApplyFigures();
+    DebugModeFigures();
+    StoreFigures();
+    return 0;
+}
