@@ -13,6 +13,8 @@ add_custom_command(
     COMMENT "Generating the registry service client stubs")
 set_source_files_properties(${KV_RPC_DIR}/KorvaneRegistry_c.c PROPERTIES COMPILE_OPTIONS -w)
 
+# The 32-bit x86 structured-exception frame (FS:[0]).
+list(APPEND KORVANE_LIBRARY_SOURCES ${CMAKE_SOURCE_DIR}/platform/seh/exception_frame_i686.cpp)
 add_library(Korvane SHARED ${KORVANE_LIBRARY_SOURCES} ${KORVANE_DEF} ${KV_RPC_DIR}/KorvaneRegistry.h ${KV_RPC_DIR}/KorvaneRegistry_c.c)
 target_include_directories(Korvane PRIVATE ${KV_RPC_DIR})
 set_target_properties(Korvane PROPERTIES PREFIX "" OUTPUT_NAME Korvane)
