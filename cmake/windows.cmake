@@ -1,17 +1,20 @@
 # Windows build: the real 32-bit Korvane.dll and the programs that run under
 # Wine against it and against the real system.
-# The registry service's client stubs, generated from the interface file.
+# The registry service's stubs, generated from the interface file: the
+# client side for the library, the server side for the test service.
 find_program(KORVANE_WIDL NAMES i686-w64-mingw32-widl widl REQUIRED)
 set(KV_RPC_DIR ${CMAKE_BINARY_DIR}/generated)
 set(KV_RPC_IDL ${CMAKE_SOURCE_DIR}/platform/KorvaneRegistry.idl)
 file(MAKE_DIRECTORY ${KV_RPC_DIR})
 add_custom_command(
-    OUTPUT ${KV_RPC_DIR}/KorvaneRegistry.h ${KV_RPC_DIR}/KorvaneRegistry_c.c
-    COMMAND ${KORVANE_WIDL} -m32 -Oicf -h -c -H KorvaneRegistry.h -o KorvaneRegistry_c.c ${KV_RPC_IDL}
+    OUTPUT ${KV_RPC_DIR}/KorvaneRegistry.h ${KV_RPC_DIR}/KorvaneRegistry_c.c ${KV_RPC_DIR}/KorvaneRegistry_s.c
+    COMMAND ${KORVANE_WIDL} -m32 -Oicf -h -c -s -H KorvaneRegistry.h -C KorvaneRegistry_c.c -S KorvaneRegistry_s.c
+            ${KV_RPC_IDL}
     WORKING_DIRECTORY ${KV_RPC_DIR}
     DEPENDS ${KV_RPC_IDL}
-    COMMENT "Generating the registry service client stubs")
-set_source_files_properties(${KV_RPC_DIR}/KorvaneRegistry_c.c PROPERTIES COMPILE_OPTIONS -w)
+    COMMENT "Generating the registry service stubs")
+set_source_files_properties(${KV_RPC_DIR}/KorvaneRegistry_c.c ${KV_RPC_DIR}/KorvaneRegistry_s.c
+    PROPERTIES COMPILE_OPTIONS -w)
 
 # The 32-bit x86 structured-exception frame (FS:[0]).
 list(APPEND KORVANE_LIBRARY_SOURCES ${CMAKE_SOURCE_DIR}/platform/seh/exception_frame_i686.cpp)
@@ -35,3 +38,16 @@ add_executable(smoke tests/wine/smoke.cpp)
 target_compile_definitions(smoke PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601 KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")
 target_link_options(smoke PRIVATE -static -static-libgcc -static-libstdc++)
 target_link_libraries(smoke PRIVATE advapi32 user32)
+
+# The forwarding path under Wine: a test service on the registry service's
+# endpoint and the program that makes the DLL forward to it.
+add_executable(registry_service tests/wine/registry_service.cpp ${KV_RPC_DIR}/KorvaneRegistry.h ${KV_RPC_DIR}/KorvaneRegistry_s.c)
+target_include_directories(registry_service PRIVATE ${KV_RPC_DIR})
+target_compile_definitions(registry_service PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601)
+target_link_options(registry_service PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_libraries(registry_service PRIVATE rpcrt4)
+
+add_executable(rpc_forwarding tests/wine/rpc_forwarding.cpp)
+target_compile_definitions(rpc_forwarding PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601)
+target_link_options(rpc_forwarding PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_libraries(rpc_forwarding PRIVATE advapi32)
