@@ -51,3 +51,16 @@ add_executable(rpc_forwarding tests/wine/rpc_forwarding.cpp)
 target_compile_definitions(rpc_forwarding PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601)
 target_link_options(rpc_forwarding PRIVATE -static -static-libgcc -static-libstdc++)
 target_link_libraries(rpc_forwarding PRIVATE advapi32)
+
+# A caller written against the public header only, compiled as C89 and as
+# C++, linked with the import library.
+foreach(_language c cpp)
+    add_executable(header_${_language} tests/wine/header_check.${_language})
+    target_include_directories(header_${_language} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_compile_definitions(header_${_language} PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601
+        KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")
+    target_compile_options(header_${_language} PRIVATE -Wall -Wextra -Werror)
+    target_link_options(header_${_language} PRIVATE -static -static-libgcc -static-libstdc++)
+    target_link_libraries(header_${_language} PRIVATE Korvane)
+endforeach()
+set_target_properties(header_c PROPERTIES C_STANDARD 90 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)

@@ -7,6 +7,8 @@
 # - the DLL's exports and imports (tools/check-dll.sh);
 # - the conformance cases against the real system's Win32 calls;
 # - the smoke program, which loads the DLL by name as the utility does;
+# - the header program, built as C and as C++ against api/Korvane.h and the
+#   import library, which calls every export;
 # - the forwarding path of the registry client on Wine's RPC run time, with
 #   the test service serving the registry service's endpoint.
 # All programs run in one Wine prefix, made here and removed at the end.
@@ -15,7 +17,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build/windows-x86}
 dll=$build/Korvane.dll
 
-for f in "$dll" "$build/conformance.exe" "$build/smoke.exe" "$build/rpc_forwarding.exe" "$build/registry_service.exe"; do
+for f in "$dll" "$build/conformance.exe" "$build/smoke.exe" "$build/header_c.exe" "$build/header_cpp.exe" \
+    "$build/rpc_forwarding.exe" "$build/registry_service.exe"; do
     if [ ! -f "$f" ]; then
         echo "wine-checks: $f is missing; build the windows-x86 preset first" >&2
         exit 2
@@ -47,6 +50,9 @@ run() {
 run "exports and imports" tools/check-dll.sh "$dll" api/Korvane.def
 run "conformance cases" tools/run-wine.sh "$build/conformance.exe"
 run "DLL smoke" tools/run-wine.sh "$build/smoke.exe" "$dll" api/Korvane.def
+# The header programs find Korvane.dll beside them, in the build folder.
+run "header, as C" tools/run-wine.sh "$build/header_c.exe"
+run "header, as C++" tools/run-wine.sh "$build/header_cpp.exe"
 run "forwarding to the registry service" tools/run-wine.sh "$build/rpc_forwarding.exe" "$dll" "$build/registry_service.exe"
 
 echo
