@@ -4,7 +4,8 @@
 #
 #   tools/wine-checks.sh [BUILD_DIR]      (default: build/windows-x86)
 #
-# - the DLL's exports and imports (tools/check-dll.sh);
+# - the DLL's exports and imports, version resource and stripping
+#   (tools/check-dll.sh), and what cmake --install puts where;
 # - the conformance cases against the real system's Win32 calls;
 # - the smoke program, which loads the DLL by name as the utility does;
 # - the header program, built as C and as C++ against api/Korvane.h and the
@@ -47,9 +48,21 @@ run() {
     "$@" || failed+=("$name")
 }
 
-run "exports and imports" tools/check-dll.sh "$dll" api/Korvane.def
+run "the DLL file" tools/check-dll.sh "$dll" api/Korvane.def
 run "conformance cases" tools/run-wine.sh "$build/conformance.exe"
 run "DLL smoke" tools/run-wine.sh "$build/smoke.exe" "$dll" api/Korvane.def
+installed() {
+    local root
+    root=$(mktemp -d "${TMPDIR:-/tmp}/kvinstall-XXXXXX")
+    cmake --install "$build" --prefix "$root" >/dev/null || { rm -rf -- "$root"; return 1; }
+    local missing=0
+    for f in bin/Korvane.dll bin/Korvane.dll.debug lib/libKorvane.dll.a lib/Korvane.def include/Korvane.h; do
+        if [ -f "$root/$f" ]; then echo "install: $f"; else echo "install: $f is missing"; missing=1; fi
+    done
+    rm -rf -- "$root"
+    return "$missing"
+}
+run "install" installed
 # The header programs find Korvane.dll beside them, in the build folder.
 run "header, as C" tools/run-wine.sh "$build/header_c.exe"
 run "header, as C++" tools/run-wine.sh "$build/header_cpp.exe"

@@ -229,8 +229,47 @@ static void without_guard(void) {
     check(KOVA_SetFirewall(path, L"Korvane header check") == 1, "KOVA_SetFirewall", 0);
 }
 
+#ifdef KORVANE_FILE_VERSION
+/* The version resource says what the build settings say. */
+static void version_resource(void) {
+    char path[MAX_PATH];
+    static BYTE info[8192];
+    DWORD size, handle = 0;
+    VS_FIXEDFILEINFO *fixed = NULL;
+    char *text = NULL;
+    UINT length = 0;
+    char version[64];
+    HMODULE dll = GetModuleHandleA("Korvane.dll");
+    check(dll != NULL && GetModuleFileNameA(dll, path, sizeof(path)) > 0, "Korvane.dll is loaded", 0);
+    size = GetFileVersionInfoSizeA(path, &handle);
+    check(size > 0 && size <= sizeof(info) && GetFileVersionInfoA(path, 0, sizeof(info), info),
+          "Korvane.dll has a version resource", (long)size);
+    if (VerQueryValueA(info, "\\", (LPVOID *)&fixed, &length) && fixed) {
+        sprintf(version, "%lu.%lu.%lu.%lu", (unsigned long)HIWORD(fixed->dwFileVersionMS),
+                (unsigned long)LOWORD(fixed->dwFileVersionMS), (unsigned long)HIWORD(fixed->dwFileVersionLS),
+                (unsigned long)LOWORD(fixed->dwFileVersionLS));
+        check(strcmp(version, KORVANE_FILE_VERSION) == 0, "file version number " KORVANE_FILE_VERSION, 0);
+        check((fixed->dwFileType == VFT_DLL), "file type DLL", (long)fixed->dwFileType);
+    } else {
+        check(0, "fixed version information", 0);
+    }
+    check(VerQueryValueA(info, "\\StringFileInfo\\040904B0\\CompanyName", (LPVOID *)&text, &length) &&
+              strcmp(text, KORVANE_COMPANY) == 0,
+          "company " KORVANE_COMPANY, 0);
+    check(VerQueryValueA(info, "\\StringFileInfo\\040904B0\\ProductVersion", (LPVOID *)&text, &length) &&
+              strcmp(text, KORVANE_PRODUCT_VERSION) == 0,
+          "product version " KORVANE_PRODUCT_VERSION, 0);
+    check(VerQueryValueA(info, "\\StringFileInfo\\040904B0\\FileDescription", (LPVOID *)&text, &length) &&
+              length > 1,
+          "file description", 0);
+}
+#endif
+
 int main(void) {
     LONG got;
+#ifdef KORVANE_FILE_VERSION
+    version_resource();
+#endif
     guards_before_initial();
     without_guard();
 
