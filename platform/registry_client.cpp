@@ -200,9 +200,8 @@ BOOL CRegistryClient::CallService(GuardedCall call, void *context, LPCSTR proced
 }
 
 BOOL CRegistryClient::SendRequest() {
-    BOOL sent = EnsureServiceListening() &&
-                CallService([](void *buffer) { RegSrvExecute(static_cast<LONG>(kRegRequestSize), static_cast<BYTE *>(buffer)); },
-                            m_RequestBuffer, "RegSrvExecute");
+    auto execute = [](void *buffer) { RegSrvExecute(static_cast<LONG>(kRegRequestSize), static_cast<BYTE *>(buffer)); };
+    BOOL sent = EnsureServiceListening() && CallService(execute, m_RequestBuffer, "RegSrvExecute");
     // A forwarded password write leaves its scrambled form here.
     SecureZeroMemory(m_RequestBuffer, sizeof(m_RequestBuffer));
     return sent;
