@@ -203,6 +203,15 @@ int main(int argc, char **argv) {
                             CreateKeyRequest(),
                             Request(1, 6).text(kKeyPath).text("Channel").dword(REG_DWORD).data(&eleven, 4).dword(4).dword(2)},
                            "serve");
+            // A password value travels in its scrambled form only.
+            ClearRecord(record);
+            const char passphrase[] = "correct horse battery";
+            check(lib.WriteText("WPAPSK", passphrase) == 1, "password write forwarded, reported as done");
+            std::vector<std::vector<BYTE>> got = ReadRecords(record);
+            const std::string bytes = got.size() == 2 ? std::string(got[1].begin(), got[1].end()) : std::string();
+            check(got.size() == 2 && bytes.find("WPAPSK") != std::string::npos &&
+                      bytes.find(passphrase) == std::string::npos,
+                  "the password request names the value but not the passphrase");
         }
     }
 
