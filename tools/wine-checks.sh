@@ -14,8 +14,9 @@
 #   the test service serving the registry service's endpoint.
 # All programs run in one Wine prefix, made here and removed at the end.
 set -uo pipefail
-cd "$(dirname "$0")/.."
-build=${1:-build/windows-x86}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m -- "${1:-$root/build/windows-x86}")
+cd "$root"
 dll=$build/Korvane.dll
 
 for f in "$dll" "$build/conformance.exe" "$build/smoke.exe" "$build/header_c.exe" "$build/header_cpp.exe" \
