@@ -22,7 +22,9 @@ add_library(kvsim_testing INTERFACE)
 target_link_libraries(kvsim_testing INTERFACE kvsim)
 target_include_directories(kvsim_testing INTERFACE ${CMAKE_SOURCE_DIR}/sim ${CMAKE_SOURCE_DIR}/tests/support)
 
-# The library, compiled once for the loadable module and for unit tests.
+# The library, compiled once for the loadable module and for unit tests,
+# with the host's structured-exception frame.
+list(APPEND KORVANE_LIBRARY_SOURCES ${CMAKE_SOURCE_DIR}/platform/seh/exception_frame_host.cpp)
 add_library(korvane_objects OBJECT ${KORVANE_LIBRARY_SOURCES})
 set_target_properties(korvane_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_include_directories(korvane_objects PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/win32/include)

@@ -1,19 +1,34 @@
 # Windows build: the real 32-bit Korvane.dll and the programs that run under
 # Wine against it and against the real system.
-# The registry service's client stubs, generated from the interface file.
+# The registry service's stubs, generated from the interface file: the
+# client side for the library, the server side for the test service.
 find_program(KORVANE_WIDL NAMES i686-w64-mingw32-widl widl REQUIRED)
 set(KV_RPC_DIR ${CMAKE_BINARY_DIR}/generated)
 set(KV_RPC_IDL ${CMAKE_SOURCE_DIR}/platform/KorvaneRegistry.idl)
 file(MAKE_DIRECTORY ${KV_RPC_DIR})
 add_custom_command(
-    OUTPUT ${KV_RPC_DIR}/KorvaneRegistry.h ${KV_RPC_DIR}/KorvaneRegistry_c.c
-    COMMAND ${KORVANE_WIDL} -m32 -Oicf -h -c -H KorvaneRegistry.h -o KorvaneRegistry_c.c ${KV_RPC_IDL}
+    OUTPUT ${KV_RPC_DIR}/KorvaneRegistry.h ${KV_RPC_DIR}/KorvaneRegistry_c.c ${KV_RPC_DIR}/KorvaneRegistry_s.c
+    COMMAND ${KORVANE_WIDL} -m32 -Oicf -h -c -s -H KorvaneRegistry.h -C KorvaneRegistry_c.c -S KorvaneRegistry_s.c
+            ${KV_RPC_IDL}
     WORKING_DIRECTORY ${KV_RPC_DIR}
     DEPENDS ${KV_RPC_IDL}
-    COMMENT "Generating the registry service client stubs")
-set_source_files_properties(${KV_RPC_DIR}/KorvaneRegistry_c.c PROPERTIES COMPILE_OPTIONS -w)
+    COMMENT "Generating the registry service stubs")
+set_source_files_properties(${KV_RPC_DIR}/KorvaneRegistry_c.c ${KV_RPC_DIR}/KorvaneRegistry_s.c
+    PROPERTIES COMPILE_OPTIONS -w)
 
-add_library(Korvane SHARED ${KORVANE_LIBRARY_SOURCES} ${KORVANE_DEF} ${KV_RPC_DIR}/KorvaneRegistry.h ${KV_RPC_DIR}/KorvaneRegistry_c.c)
+# The version resource, from the build settings.
+foreach(_which FILE PRODUCT)
+    if(NOT KORVANE_${_which}_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$")
+        message(FATAL_ERROR "KORVANE_${_which}_VERSION must be four numbers a.b.c.d, not '${KORVANE_${_which}_VERSION}'")
+    endif()
+    string(REPLACE "." "," KV_${_which}_VERSION_COMMAS "${KORVANE_${_which}_VERSION}")
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/api/Korvane.rc.in ${CMAKE_BINARY_DIR}/generated/Korvane.rc @ONLY)
+
+# The 32-bit x86 structured-exception frame (FS:[0]).
+list(APPEND KORVANE_LIBRARY_SOURCES ${CMAKE_SOURCE_DIR}/platform/seh/exception_frame_i686.cpp)
+add_library(Korvane SHARED ${KORVANE_LIBRARY_SOURCES} ${KORVANE_DEF} ${KV_RPC_DIR}/KorvaneRegistry.h ${KV_RPC_DIR}/KorvaneRegistry_c.c
+    ${CMAKE_BINARY_DIR}/generated/Korvane.rc)
 target_include_directories(Korvane PRIVATE ${KV_RPC_DIR})
 set_target_properties(Korvane PROPERTIES PREFIX "" OUTPUT_NAME Korvane)
 target_include_directories(Korvane PRIVATE ${CMAKE_SOURCE_DIR})
@@ -22,6 +37,27 @@ target_compile_definitions(Korvane PRIVATE KORVANE_CALLER_TAG="${KORVANE_CALLER_
 # Only system DLLs at run time: the C++ runtime and winpthread go in whole.
 target_link_options(Korvane PRIVATE -static -static-libgcc -static-libstdc++)
 target_link_libraries(Korvane PRIVATE advapi32 user32 kernel32 rpcrt4 shlwapi shell32 iphlpapi setupapi ole32 oleaut32 uuid)
+# Built with debug information, which goes to Korvane.dll.debug beside the
+# DLL; the DLL itself is stripped and names that file (.gnu_debuglink), where
+# gdb and other debuggers find it.
+find_program(KORVANE_OBJCOPY NAMES i686-w64-mingw32-objcopy REQUIRED)
+find_program(KORVANE_STRIP NAMES i686-w64-mingw32-strip REQUIRED)
+target_compile_options(Korvane PRIVATE -g)
+add_custom_command(TARGET Korvane POST_BUILD
+    COMMAND ${KORVANE_OBJCOPY} --only-keep-debug $<TARGET_FILE:Korvane> $<TARGET_FILE:Korvane>.debug
+    COMMAND ${KORVANE_STRIP} --strip-debug --strip-unneeded $<TARGET_FILE:Korvane>
+    COMMAND ${KORVANE_OBJCOPY} --add-gnu-debuglink=$<TARGET_FILE:Korvane>.debug $<TARGET_FILE:Korvane>
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:Korvane>
+    COMMENT "Korvane.dll: debug information to Korvane.dll.debug, the DLL stripped")
+
+# cmake --install: the DLL and its debug file in bin, the import library and
+# the module-definition file in lib (for a Korvane.lib made with lib /def),
+# the public header in include.
+include(GNUInstallDirs)
+install(TARGETS Korvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES $<TARGET_FILE:Korvane>.debug DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${KORVANE_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/api/Korvane.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 file(GLOB KV_CONFORMANCE_CASES CONFIGURE_DEPENDS tests/conformance/cases_*.cpp)
 add_executable(conformance ${KV_CONFORMANCE_CASES} tests/conformance/main.cpp tests/conformance/fixture_windows.cpp)
@@ -33,3 +69,31 @@ add_executable(smoke tests/wine/smoke.cpp)
 target_compile_definitions(smoke PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601 KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")
 target_link_options(smoke PRIVATE -static -static-libgcc -static-libstdc++)
 target_link_libraries(smoke PRIVATE advapi32 user32)
+
+# The forwarding path under Wine: a test service on the registry service's
+# endpoint and the program that makes the DLL forward to it.
+add_executable(registry_service tests/wine/registry_service.cpp ${KV_RPC_DIR}/KorvaneRegistry.h ${KV_RPC_DIR}/KorvaneRegistry_s.c)
+target_include_directories(registry_service PRIVATE ${KV_RPC_DIR})
+target_compile_definitions(registry_service PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601)
+target_link_options(registry_service PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_libraries(registry_service PRIVATE rpcrt4)
+
+add_executable(rpc_forwarding tests/wine/rpc_forwarding.cpp)
+target_compile_definitions(rpc_forwarding PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601)
+target_link_options(rpc_forwarding PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_libraries(rpc_forwarding PRIVATE advapi32)
+
+# A caller written against the public header only, compiled as C89 and as
+# C++, linked with the import library.
+foreach(_language c cpp)
+    add_executable(header_${_language} tests/wine/header_check.${_language})
+    target_include_directories(header_${_language} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_compile_definitions(header_${_language} PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601
+        KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")
+    target_compile_options(header_${_language} PRIVATE -Wall -Wextra -Werror)
+    target_link_options(header_${_language} PRIVATE -static -static-libgcc -static-libstdc++)
+    target_compile_definitions(header_${_language} PRIVATE KORVANE_FILE_VERSION="${KORVANE_FILE_VERSION}"
+        KORVANE_PRODUCT_VERSION="${KORVANE_PRODUCT_VERSION}" KORVANE_COMPANY="${KORVANE_COMPANY}")
+    target_link_libraries(header_${_language} PRIVATE Korvane version)
+endforeach()
+set_target_properties(header_c PROPERTIES C_STANDARD 90 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)

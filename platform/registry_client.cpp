@@ -97,17 +97,15 @@ int CRegistryClient::Connect() {
         hKorvaneRegistryBinding = nullptr;
         return 0;
     }
+    const RegistryBindingSecurity security = BindingSecurity(m_nIsVistaOrLater);
     RPC_SECURITY_QOS_V3_A qos = {};
-    qos.Version = RPC_C_SECURITY_QOS_VERSION_3;
-    qos.Capabilities = RPC_C_QOS_CAPABILITIES_MUTUAL_AUTH | RPC_C_QOS_CAPABILITIES_LOCAL_MA_HINT;
-    qos.IdentityTracking = RPC_C_QOS_IDENTITY_STATIC;
-    // The service acts with its own rights; it needs to know who calls, not
-    // to act as the caller.
-    qos.ImpersonationType = RPC_C_IMP_LEVEL_IDENTIFY;
-    qos.Sid = kLocalSystemSid;
-    status = RpcBindingSetAuthInfoExA(hKorvaneRegistryBinding, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
-                                      RPC_C_AUTHN_WINNT, nullptr, RPC_C_AUTHZ_NONE,
-                                      reinterpret_cast<RPC_SECURITY_QOS *>(&qos));
+    qos.Version = security.qosVersion;
+    qos.Capabilities = security.capabilities;
+    qos.IdentityTracking = security.identityTracking;
+    qos.ImpersonationType = security.impersonationType;
+    if (security.checksServerSid) qos.Sid = kLocalSystemSid;
+    status = RpcBindingSetAuthInfoExA(hKorvaneRegistryBinding, nullptr, security.authnLevel, security.authnService,
+                                      nullptr, RPC_C_AUTHZ_NONE, reinterpret_cast<RPC_SECURITY_QOS *>(&qos));
     if (status == RPC_S_OK) status = RpcMgmtIsServerListening(hKorvaneRegistryBinding);
     if (status != RPC_S_OK) {
         // RPC_S_NOT_LISTENING: no service; anything else, among them a server
@@ -131,6 +129,17 @@ int CRegistryClient::Disconnect() {
     if (hKorvaneRegistryBinding && RpcBindingFree(&hKorvaneRegistryBinding) != RPC_S_OK) return 0;
     hKorvaneRegistryBinding = nullptr;
     return 1;
+}
+
+RegistryBindingSecurity CRegistryClient::BindingSecurity(int isVistaOrLater) {
+    // The service acts with its own rights; it needs to know who calls, not
+    // to act as the caller: identification only.
+    if (isVistaOrLater)
+        return {RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_AUTHN_WINNT, RPC_C_SECURITY_QOS_VERSION_3,
+                RPC_C_QOS_CAPABILITIES_MUTUAL_AUTH | RPC_C_QOS_CAPABILITIES_LOCAL_MA_HINT, RPC_C_QOS_IDENTITY_STATIC,
+                RPC_C_IMP_LEVEL_IDENTIFY, TRUE};
+    return {RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_AUTHN_WINNT, RPC_C_SECURITY_QOS_VERSION_1,
+            RPC_C_QOS_CAPABILITIES_DEFAULT, RPC_C_QOS_IDENTITY_STATIC, RPC_C_IMP_LEVEL_IDENTIFY, FALSE};
 }
 
 BOOL CRegistryClient::IsServiceAllowed(int kind) const {
@@ -181,12 +190,21 @@ BOOL CRegistryClient::PackDword(BYTE *buffer, DWORD &position, DWORD value) {
     return PackBinary(buffer, position, bytes, 4);
 }
 
+BOOL CRegistryClient::CallService(GuardedCall call, void *context, LPCSTR procedure) {
+    DWORD exception = 0;
+    if (CallInExceptionFrame(call, context, &exception)) return TRUE;
+    DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] CRegistryClient: %s failed with exception %lu\n", procedure,
+                    (unsigned long)exception);
+    Disconnect();
+    return FALSE;
+}
+
 BOOL CRegistryClient::SendRequest() {
-    if (!EnsureServiceListening()) return FALSE;
-    RegSrvExecute(static_cast<LONG>(kRegRequestSize), m_RequestBuffer);
+    auto execute = [](void *buffer) { RegSrvExecute(static_cast<LONG>(kRegRequestSize), static_cast<BYTE *>(buffer)); };
+    BOOL sent = EnsureServiceListening() && CallService(execute, m_RequestBuffer, "RegSrvExecute");
     // A forwarded password write leaves its scrambled form here.
     SecureZeroMemory(m_RequestBuffer, sizeof(m_RequestBuffer));
-    return TRUE;
+    return sent;
 }
 
 namespace {
@@ -420,7 +438,8 @@ void CRegistryClient::KeyDwordRequest(LPCSTR text, DWORD value) { SendKeyDwordRe
 int CRegistryClient::IsServiceReady() {
     if (!EnsureServiceListening()) return 0;
     LONG state = 0;
-    RegSrvGetStatus(&state);
+    if (!CallService([](void *out) { RegSrvGetStatus(static_cast<LONG *>(out)); }, &state, "RegSrvGetStatus"))
+        return 0;
     return state == 1 ? 1 : 0;
 }
 

@@ -6,7 +6,10 @@
 // sent to the service over local RPC as one 1024-byte request, and the
 // operation reports success. When the request cannot be sent (no service,
 // a service that does not listen or is not the real one, a request too
-// large for the buffer) the Win32 error is returned and logged.
+// large for the buffer) or the call fails on its way (a fault, a service
+// that ends during the call or refuses the caller), the Win32 error is
+// returned and logged; after a failed call the client binds again on the
+// next forwarded operation.
 //
 // Values whose names are password value names are stored scrambled (when
 // the EncryptedPassword setting is on) and read back in plain text.
@@ -24,6 +27,7 @@
 
 #include <string>
 
+#include "platform/exception_frame.h"
 #include "platform/password_crypt.h"
 
 // Which setting governs the fall-back on Windows 2000/XP.
@@ -65,6 +69,22 @@ extern const LPCSTR kPasswordValueNames[kPasswordValueNameCount];
 // Whether a value name is a password value name, regardless of case.
 bool IsPasswordValueName(LPCSTR valueName);
 
+// What the binding to the service asks of the RPC run time. Vista and later
+// verify that the endpoint's server runs as the service's account (mutual
+// authentication against its SID, with the local hint); Windows 2000 and XP
+// document neither the hint nor a server SID, so there the binding asks for
+// the strongest protection they do document: an encrypted, NTLM-
+// authenticated call under a version 1 security record.
+struct RegistryBindingSecurity {
+    ULONG authnLevel;
+    ULONG authnService;
+    ULONG qosVersion;
+    ULONG capabilities;
+    ULONG identityTracking;
+    ULONG impersonationType;
+    BOOL checksServerSid;  // the record names the service's account
+};
+
 class CRegistryClient {
 public:
     // Does not bind to the service: that happens on the first operation that
@@ -87,6 +107,9 @@ public:
     // 1 when the binding was released, 0 when releasing the string binding
     // failed (the handle is then left alone).
     int Disconnect();
+
+    // The binding's security on this client's system generation.
+    static RegistryBindingSecurity BindingSecurity(int isVistaOrLater);
 
     // Whether a failed direct operation of this kind may go to the service.
     BOOL IsServiceAllowed(int kind) const;
@@ -142,9 +165,9 @@ public:
     static BOOL PackDword(BYTE *buffer, DWORD &position, DWORD value);
 
     // Each builds one request in the request buffer and sends it. TRUE when
-    // it was handed to the service (a transport failure during the call is
-    // contained and still counts as sent); FALSE when it does not fit or no
-    // listening service is bound (one attempt to bind is made).
+    // the service took it; FALSE when it does not fit, no listening service
+    // is bound (one attempt to bind is made) or the call failed (logged, and
+    // the binding released).
     BOOL SendSetValue(LPCSTR keyPath, LPCSTR valueName, DWORD type, const BYTE *data, DWORD dataLength,
                       DWORD rootCode);
     BOOL SendCreateKey(LPCSTR keyPath, DWORD rootCode);
@@ -162,6 +185,9 @@ private:
     // Binds when unbound and tests that the service listens.
     BOOL EnsureServiceListening();
     BOOL SendRequest();
+    // Runs a call into the service's stubs in an exception frame; on an
+    // exception logs it, releases the binding and returns FALSE.
+    BOOL CallService(GuardedCall call, void *context, LPCSTR procedure);
     // The common end of a failed write: forward when allowed and possible,
     // else the Win32 error.
     template <typename Send>

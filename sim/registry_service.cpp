@@ -95,6 +95,20 @@ void RegistryService::execute(Machine &machine, const BYTE *buffer, DWORD length
     calls.push_back(std::move(call));
 }
 
+DWORD RegistryService::takeFailure(Machine &machine) {
+    RpcCallFailure failure = failNextCall;
+    failNextCall = RpcCallFailure::None;
+    switch (failure) {
+    case RpcCallFailure::None: return 0;
+    case RpcCallFailure::Fault: return faultCode;
+    case RpcCallFailure::EndsMidCall:
+        if (Service *s = machine.service(kServiceName)) s->state = SERVICE_STOPPED;
+        return RPC_S_CALL_FAILED;
+    case RpcCallFailure::RefusesCaller: return ERROR_ACCESS_DENIED;
+    }
+    return 0;
+}
+
 std::vector<std::vector<BYTE>> RegistryService::received() const {
     std::vector<std::vector<BYTE>> out;
     for (auto &c : calls)

@@ -9,6 +9,8 @@
 //   m.registryService.listening = false;     // running, endpoint closed
 //   m.registryService.impostor = true;       // the endpoint is served by a
 //                                            // process of another account
+//   m.registryService.failNextCall = sim::RpcCallFailure::EndsMidCall;
+//                                            // how the next call goes wrong
 #pragma once
 #include <windows.h>
 
@@ -20,6 +22,28 @@ namespace sim {
 
 class Machine;
 struct Adapter;
+
+// How a call can go wrong once it has reached the service. The client's
+// stub raises an exception for each, as the RPC run time does.
+enum class RpcCallFailure {
+    None,
+    Fault,          // the procedure raised an exception: faultCode reaches the caller
+    EndsMidCall,    // the service process ends during the call (RPC_S_CALL_FAILED)
+    RefusesCaller,  // its security callback refuses the caller (RPC_S_ACCESS_DENIED)
+};
+
+// The security a client set on its binding to the endpoint
+// (RpcBindingSetAuthInfoEx), as the run time holds it.
+struct RpcClientSecurity {
+    ULONG authnLevel = 0;
+    ULONG authnService = 0;
+    bool hasQos = false;
+    ULONG qosVersion = 0;
+    ULONG capabilities = 0;
+    ULONG identityTracking = 0;
+    ULONG impersonationType = 0;
+    std::string serverSid;  // the Sid of a version 3 or later record, as text
+};
 
 struct RegistryServiceCall {
     int procedure = 0;         // 1 (state query) or 9 (request buffer)
@@ -63,6 +87,19 @@ public:
     DWORD addressDelayMs = 0;
     std::vector<RegistryServiceCall> calls;
     std::vector<RegistryServiceCall> impostorCalls;
+    // The next call that reaches the service fails this way, once. A
+    // faulting procedure has received the request (it is recorded, with the
+    // fault code as its result) but applied nothing; a service that ends
+    // mid-call or refuses the caller records nothing, and one that ended is
+    // no longer running.
+    RpcCallFailure failNextCall = RpcCallFailure::None;
+    DWORD faultCode = ERROR_ACCESS_DENIED;
+    // Every security setting clients made on bindings to the endpoint.
+    std::vector<RpcClientSecurity> clientBindings;
+
+    // What the next call does given failNextCall: 0 to go ahead, else the
+    // status the client's stub raises (the failure is used up).
+    DWORD takeFailure(Machine &machine);
 
 private:
     // The part of an adapter's IPv4 configuration that request 8 changes.

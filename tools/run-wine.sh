@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine in a fresh, temporary prefix that is
-# removed afterwards, and fails when the program fails or when the last
-# "N passed, N failed" line of its output reports failures.
+# Runs a Windows program under Wine and fails when the program fails or when
+# the last "N passed, N failed" line of its output reports failures.
 #
 #   tools/run-wine.sh PROGRAM.exe [ARG...]
 #
 # Arguments that name existing files or folders are handed over as Z:\ paths.
 # WINE (default: wine) must run 32-bit programs; RUN_WINE_TIMEOUT (seconds,
-# default 110) bounds the whole run.
+# default 110) bounds the whole run. The program runs in a fresh, temporary
+# prefix that is removed afterwards, or in RUN_WINE_PREFIX when that names a
+# prefix folder (tools/wine-checks.sh makes one for all its programs), which
+# is left as it is.
 set -uo pipefail
 
 if [ $# -lt 1 ]; then
@@ -40,15 +42,23 @@ for arg in "$@"; do
     if [ -e "$arg" ]; then args+=("$(windows_path "$arg")"); else args+=("$arg"); fi
 done
 
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/kvwine-XXXXXX")
+own_prefix=0
+if [ -n "${RUN_WINE_PREFIX:-}" ]; then
+    prefix=$RUN_WINE_PREFIX
+else
+    prefix=$(mktemp -d "${TMPDIR:-/tmp}/kvwine-XXXXXX")
+    own_prefix=1
+fi
 output=$(mktemp "${TMPDIR:-/tmp}/kvwine-out-XXXXXX")
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
+    rm -f -- "$output"
+    [ "$own_prefix" -eq 1 ] || return 0
     # Only this prefix's server, then the prefix itself.
     wineserver -k >/dev/null 2>&1 || true
-    rm -rf -- "$prefix" "$output"
+    rm -rf -- "$prefix"
 }
 trap cleanup EXIT
 

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <string>
+
+#include <rpc.h>
 #include <vector>
 
 #include "api/gvar.h"
@@ -344,6 +346,73 @@ TEST_F(RegistryClientTest, BindsOnFirstNeedAndAgainAfterAFailure) {
     machine.registryService.listening = false;
     EXPECT_EQ(setDword(*c, "Mode", 3), ERROR_ACCESS_DENIED);
     EXPECT_EQ(machine.registry.dwordValue(kRadioPath, "Mode"), 2u);
+}
+
+// A call that fails on its way raises an exception in the RPC stub; the
+// client contains it: the write keeps its Win32 error, the failure is
+// logged, and the next forwarded write binds afresh and goes through.
+TEST_F(RegistryClientTest, FailedCallKeepsTheWin32ErrorAndRebinds) {
+    const struct {
+        const char *name;
+        sim::RpcCallFailure failure;
+        DWORD exception;
+        size_t received;  // requests the service recorded for the failed call
+    } rows[] = {
+        {"procedure faults", sim::RpcCallFailure::Fault, 5, 1},
+        {"service ends during the call", sim::RpcCallFailure::EndsMidCall, 1726, 0},
+        {"service refuses the caller", sim::RpcCallFailure::RefusesCaller, 5, 0},
+    };
+    for (auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        machine.registryService = {};
+        machine.services.clear();
+        machine.registryService.install(machine);
+        machine.debug.clear();
+        auto c = client(1, 1, 0, 0);
+        ASSERT_EQ(setDword(*c, "Mode", 1), ERROR_SUCCESS);
+        const size_t bindings = machine.registryService.clientBindings.size();
+        const size_t handles = machine.handles.openCount();
+        machine.registryService.failNextCall = row.failure;
+        EXPECT_EQ(setDword(*c, "Mode", 2), ERROR_ACCESS_DENIED);
+        EXPECT_TRUE(machine.debug.contains("RegSrvExecute failed with exception " + std::to_string(row.exception)));
+        EXPECT_EQ(received().size(), 1u + row.received);
+        EXPECT_EQ(machine.registry.dwordValue(kRadioPath, "Mode"), 1u);
+        EXPECT_EQ(c->IsConnected(), 0);
+        EXPECT_LT(machine.handles.openCount(), handles);  // the binding was released
+        // The service is back (or never left): the next write binds again.
+        if (!machine.registryService.running(machine)) machine.registryService.install(machine);
+        EXPECT_EQ(setDword(*c, "Mode", 3), ERROR_SUCCESS);
+        EXPECT_EQ(c->IsConnected(), 1);
+        EXPECT_EQ(machine.registryService.clientBindings.size(), bindings + 1);
+        EXPECT_EQ(machine.registry.dwordValue(kRadioPath, "Mode"), 3u);
+    }
+    // The state query fails alike and answers "not ready".
+    auto c = client(1, 1, 0, 0);
+    EXPECT_EQ(c->IsServiceReady(), 1);
+    machine.registryService.failNextCall = sim::RpcCallFailure::Fault;
+    EXPECT_EQ(c->IsServiceReady(), 0);
+    EXPECT_TRUE(machine.debug.contains("RegSrvGetStatus failed with exception 5"));
+    EXPECT_EQ(c->IsServiceReady(), 1);
+}
+
+// The run time of Windows 2000/XP refuses the local mutual-authentication
+// hint and security records newer than its own: there only the binding of
+// that generation reaches the service (the parameters per OS code are in
+// tests/api/registry_service_exports_test.cpp).
+TEST_F(RegistryClientTest, OlderRunTimeTakesOnlyItsOwnBinding) {
+    for (DWORD minor : {0u, 1u}) {
+        SCOPED_TRACE(minor ? "Windows XP" : "Windows 2000");
+        machine.setWindows(5, minor, 2600);
+        machine.registryService = {};
+        machine.services.clear();
+        machine.registryService.install(machine);
+        auto vistaBinding = client(1, 0, 1, 0);
+        EXPECT_EQ(setDword(*vistaBinding, "Mode", 1), ERROR_ACCESS_DENIED);
+        EXPECT_TRUE(machine.registryService.clientBindings.empty());
+        auto own = client(0, 0, 1, 0);
+        EXPECT_EQ(setDword(*own, "Mode", 2), ERROR_SUCCESS);
+        EXPECT_EQ(machine.registry.dwordValue(kRadioPath, "Mode"), 2u);
+    }
 }
 
 TEST_F(RegistryClientTest, ServiceOnlyRequests) {

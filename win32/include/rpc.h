@@ -8,6 +8,8 @@
 #define RPC_ENTRY
 #define __RPC_USER
 #define RPC_S_OK ERROR_SUCCESS
+#define RPC_S_ACCESS_DENIED ERROR_ACCESS_DENIED
+#define RPC_S_INVALID_ARG ERROR_INVALID_PARAMETER
 
 typedef LONG RPC_STATUS;
 typedef unsigned char *RPC_CSTR;
@@ -40,6 +42,8 @@ typedef void *RPC_AUTH_IDENTITY_HANDLE;
 #define RPC_C_QOS_CAPABILITIES_LOCAL_MA_HINT 0x10
 
 #define RPC_C_SECURITY_QOS_VERSION 1L
+#define RPC_C_SECURITY_QOS_VERSION_1 1L
+#define RPC_C_SECURITY_QOS_VERSION_2 2L
 #define RPC_C_SECURITY_QOS_VERSION_3 3L
 
 typedef struct _RPC_SECURITY_QOS {
@@ -70,6 +74,10 @@ RPC_STATUS RPC_ENTRY RpcBindingSetAuthInfoExA(RPC_BINDING_HANDLE Binding, RPC_CS
 RPC_STATUS RPC_ENTRY RpcMgmtIsServerListening(RPC_BINDING_HANDLE Binding);
 RPC_STATUS RPC_ENTRY RpcStringFreeA(RPC_CSTR *String);
 RPC_STATUS RPC_ENTRY RpcBindingFree(RPC_BINDING_HANDLE *Binding);
+
+// Raises a structured exception with the status as its code; the client
+// stubs raise one for a call that faults or fails in transport.
+void RPC_ENTRY RpcRaiseException(RPC_STATUS exception);
 
 // The memory routines a client program supplies for its stubs.
 extern "C" void *__RPC_USER MIDL_user_allocate(size_t size);

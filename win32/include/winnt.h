@@ -182,3 +182,16 @@ inline PVOID SecureZeroMemory(PVOID ptr, SIZE_T count) {
     while (count--) *p++ = 0;
     return ptr;
 }
+
+// What a structured exception carries. On the host, the stand-in raises a
+// structured exception as a C++ exception of this type.
+#define EXCEPTION_MAXIMUM_PARAMETERS 15
+typedef struct _EXCEPTION_RECORD {
+    DWORD ExceptionCode;
+    DWORD ExceptionFlags;
+    struct _EXCEPTION_RECORD *ExceptionRecord;
+    PVOID ExceptionAddress;
+    DWORD NumberParameters;
+    ULONG_PTR ExceptionInformation[EXCEPTION_MAXIMUM_PARAMETERS];
+} EXCEPTION_RECORD, *PEXCEPTION_RECORD;
+#define EXCEPTION_NONCONTINUABLE 0x1

@@ -111,7 +111,7 @@ LONG walk(HKEY parent, LPCSTR subKey, REGSAM sam, bool create, std::shared_ptr<s
 
 // The key of a handle for an operation that needs these rights.
 LONG keyFor(HKEY handle, REGSAM needed, std::shared_ptr<sim::RegKey> &key) {
-    REGSAM access;
+    REGSAM access = 0;
     key = resolve(handle, access);
     if (!key) return ERROR_INVALID_HANDLE;
     if (key->deleted) return ERROR_KEY_DELETED;

@@ -4,6 +4,12 @@
 // checked (mutual authentication against a SID) reaches only a server of
 // that account, as the RPC run time would refuse the security context; a
 // binding that did not ask reaches whoever serves the endpoint.
+//
+// A call that does not complete raises a structured exception in the client
+// stub, as rpcrt4 does: the server is not there (RPC_S_SERVER_UNAVAILABLE),
+// refuses the security context (RPC_S_SEC_PKG_ERROR), refuses the caller
+// (RPC_S_ACCESS_DENIED), ends during the call (RPC_S_CALL_FAILED), or its
+// procedure raised an exception, whose code reaches the caller.
 #include <rpc.h>
 
 #include <cstdlib>
@@ -28,17 +34,32 @@ struct BindingObject : sim::KernelObject {
     std::string requiredServerSid;  // empty: the server is not checked
 };
 
+// The first version of the Windows RPC run time that takes a security record
+// of each version, and the one that takes RPC_C_QOS_CAPABILITIES_LOCAL_MA_HINT
+// (as documented: version 2 from Windows XP, 3 from Windows Server 2003, 4
+// from Vista, 5 from Windows 8; the hint from Vista on clients). The
+// documentation gives no status for a record the run time does not know;
+// an invalid argument is what it reports for a bad one.
+bool qosSupported(const sim::OsIdentity &os, const RPC_SECURITY_QOS &qos) {
+    const DWORD version = os.major * 100 + os.minor;
+    static const DWORD firstVersion[] = {0, 500, 501, 502, 600, 602};
+    if (qos.Version < 1 || qos.Version > 5 || version < firstVersion[qos.Version]) return false;
+    if ((qos.Capabilities & RPC_C_QOS_CAPABILITIES_LOCAL_MA_HINT) && version < 600) return false;
+    return true;
+}
+
 std::string text(RPC_CSTR s) { return s ? reinterpret_cast<const char *>(s) : ""; }
 
 std::string sidText(const BYTE *sid) {
-    std::string out = "S-" + std::to_string(sid[0]) + "-";
+    std::string out("S-");
+    out.append(std::to_string(sid[0])).append("-");
     unsigned long long authority = 0;
     for (int i = 0; i < 6; ++i) authority = (authority << 8) | sid[2 + i];
-    out += std::to_string(authority);
+    out.append(std::to_string(authority));
     for (int i = 0; i < sid[1]; ++i) {
         DWORD sub;
         std::memcpy(&sub, sid + 8 + 4 * i, 4);
-        out += "-" + std::to_string(sub);
+        out.append("-").append(std::to_string(sub));
     }
     return out;
 }
@@ -64,13 +85,15 @@ Peer peerOf(const BindingObject &b) {
 RPC_STATUS RPC_ENTRY RpcStringBindingComposeA(RPC_CSTR objUuid, RPC_CSTR protseq, RPC_CSTR networkAddr,
                                               RPC_CSTR endpoint, RPC_CSTR options, RPC_CSTR *stringBinding) {
     if (!stringBinding) return RPC_S_INVALID_STRING_BINDING;
+    // Appended piece by piece: GCC 12 at -O3 misreads "x" + std::string
+    // (a bogus -Wrestrict).
     std::string s;
-    if (!text(objUuid).empty()) s += text(objUuid) + "@";
-    s += text(protseq) + ":" + text(networkAddr);
+    if (!text(objUuid).empty()) s.append(text(objUuid)).append("@");
+    s.append(text(protseq)).append(":").append(text(networkAddr));
     if (!text(endpoint).empty() || !text(options).empty()) {
-        s += "[" + text(endpoint);
-        if (!text(options).empty()) s += "," + text(options);
-        s += "]";
+        s.append("[").append(text(endpoint));
+        if (!text(options).empty()) s.append(",").append(text(options));
+        s.append("]");
     }
     auto *out = static_cast<unsigned char *>(std::malloc(s.size() + 1));
     if (!out) return ERROR_OUTOFMEMORY;
@@ -108,12 +131,26 @@ RPC_STATUS RPC_ENTRY RpcBindingSetAuthInfoExA(RPC_BINDING_HANDLE handle, RPC_CST
     if (authnSvc != RPC_C_AUTHN_WINNT && authnSvc != RPC_C_AUTHN_NONE) return RPC_S_UNKNOWN_AUTHN_SERVICE;
     if (authnLevel > RPC_C_AUTHN_LEVEL_PKT_PRIVACY) return ERROR_INVALID_PARAMETER;
     if (serverPrincName) notImplemented("RpcBindingSetAuthInfoExA with a server principal name");
+    auto lock = lockMachine();
+    if (qos && !qosSupported(machine().os, *qos)) return RPC_S_INVALID_ARG;
+    sim::RpcClientSecurity security;
+    security.authnLevel = authnLevel;
+    security.authnService = authnSvc;
+    if (qos) {
+        security.hasQos = true;
+        security.qosVersion = qos->Version;
+        security.capabilities = qos->Capabilities;
+        security.identityTracking = qos->IdentityTracking;
+        security.impersonationType = qos->ImpersonationType;
+        auto *v3 = reinterpret_cast<RPC_SECURITY_QOS_V3_A *>(qos);
+        if (qos->Version >= RPC_C_SECURITY_QOS_VERSION_3 && v3->Sid)
+            security.serverSid = sidText(static_cast<const BYTE *>(v3->Sid));
+    }
     b->authenticated = authnSvc != RPC_C_AUTHN_NONE;
     b->requiredServerSid.clear();
-    if (qos && qos->Version >= RPC_C_SECURITY_QOS_VERSION_3 && (qos->Capabilities & RPC_C_QOS_CAPABILITIES_MUTUAL_AUTH)) {
-        auto *v3 = reinterpret_cast<RPC_SECURITY_QOS_V3_A *>(qos);
-        if (v3->Sid) b->requiredServerSid = sidText(static_cast<const BYTE *>(v3->Sid));
-    }
+    if (security.capabilities & RPC_C_QOS_CAPABILITIES_MUTUAL_AUTH) b->requiredServerSid = security.serverSid;
+    if (sim::equalNoCase(b->endpoint, sim::RegistryService::kEndpoint))
+        machine().registryService.clientBindings.push_back(security);
     return RPC_S_OK;
 }
 
@@ -142,34 +179,58 @@ RPC_STATUS RPC_ENTRY RpcBindingFree(RPC_BINDING_HANDLE *handle) {
     return RPC_S_OK;
 }
 
+void RPC_ENTRY RpcRaiseException(RPC_STATUS exception) {
+    EXCEPTION_RECORD record = {};
+    record.ExceptionCode = static_cast<DWORD>(exception);
+    record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
+    throw record;
+}
+
 // ---- client stubs of the registry service ----
-// A call that cannot reach the service raises an RPC exception on Windows;
-// here it is dropped and noted in the debug output, so a test sees it.
 
 namespace {
-bool reach(const char *procedure, Peer &peer) {
+// Where a call on the process's binding goes; raises what the run time
+// raises when it goes nowhere or fails on the way.
+Peer reach() {
     auto b = binding(hKorvaneRegistryBinding);
-    peer = b ? peerOf(*b) : Peer::None;
-    if (peer == Peer::None || peer == Peer::Refused) {
-        machine().debug.write(std::string("[rpc] ") + procedure + ": call failed\n");
-        return false;
-    }
-    return true;
+    if (!b) RpcRaiseException(RPC_S_INVALID_BINDING);
+    Peer peer = peerOf(*b);
+    if (peer == Peer::None) RpcRaiseException(RPC_S_SERVER_UNAVAILABLE);
+    if (peer == Peer::Refused) RpcRaiseException(RPC_S_SEC_PKG_ERROR);
+    return peer;
 }
 }  // namespace
 
 extern "C" void RegSrvGetStatus(LONG *state) {
     auto lock = lockMachine();
-    Peer peer;
-    if (!state || !reach("RegSrvGetStatus", peer)) return;
-    machine().registryService.getStatus(machine(), state);
+    // A null [in, out] pointer is refused by the stub before anything is sent.
+    if (!state) RpcRaiseException(RPC_X_NULL_REF_POINTER);
+    auto &service = machine().registryService;
+    if (reach() == Peer::Service) {
+        if (DWORD failure = service.takeFailure(machine())) RpcRaiseException(static_cast<RPC_STATUS>(failure));
+    }
+    service.getStatus(machine(), state);
 }
 
 extern "C" void RegSrvExecute(LONG length, unsigned char *buffer) {
     auto lock = lockMachine();
-    Peer peer;
-    if (length < 0 || (!buffer && length) || !reach("RegSrvExecute", peer)) return;
-    machine().registryService.execute(machine(), buffer, static_cast<DWORD>(length));
+    if (length < 0) RpcRaiseException(RPC_S_INVALID_BOUND);
+    if (!buffer && length) RpcRaiseException(RPC_X_NULL_REF_POINTER);
+    auto &service = machine().registryService;
+    if (reach() == Peer::Service) {
+        const sim::RpcCallFailure failure = service.failNextCall;
+        if (DWORD code = service.takeFailure(machine())) {
+            if (failure == sim::RpcCallFailure::Fault) {
+                sim::RegistryServiceCall call;
+                call.procedure = 9;
+                call.buffer.assign(buffer, buffer + length);
+                call.result = static_cast<LONG>(code);
+                service.calls.push_back(std::move(call));
+            }
+            RpcRaiseException(static_cast<RPC_STATUS>(code));
+        }
+    }
+    service.execute(machine(), buffer, static_cast<DWORD>(length));
 }
 
 extern "C" void RegSrvProc0(char *) { notImplemented("RegSrvProc0"); }
