@@ -384,6 +384,25 @@ TEST(BadInput, RecordsWithoutTerminatorsAndCodesOutOfRange) {
              return kNothing;
          },
          kNothing},
+        {"records of all-ones values",
+         [](Rig &r) {
+             ImmeBARecord ba;
+             BACapRecord cap;
+             QN_HARDWARE_REGISTER reg;
+             std::memset(&ba, 0xFF, sizeof ba);
+             std::memset(&cap, 0xFF, sizeof cap);
+             std::memset(&reg, 0xFF, sizeof reg);
+             EXP(KOVA_SetIMMEBA)(ba);
+             EXP(KOVA_SetBACap)(cap);
+             EXP(KOVA_SetHWReg)(&reg);
+             EXP(KOVA_QueryHWReg)(&reg);
+             ExtAPConfigData e;
+             std::memset(&e, 0xFF, sizeof e);
+             EXP(KOVA_HostedNetworkSetup)(e);
+             EXP(KOVA_WriteExtAPConfig)(e);
+             return kNothing;
+         },
+         kNothing},
         {"KOVA_Set80211ACL with an unterminated list",
          [](Rig &r) {
              std::vector<BYTE> list(264, 0xFF);
