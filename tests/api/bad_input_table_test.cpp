@@ -241,16 +241,16 @@ TEST(BadInput, NullPointersOfTheUnguardedExports) {
          }, -1},
         {"KOVA_GetAvailableAdapters with no list", [](Rig &r) { return EXP(KOVA_GetAvailableAdapters)(nullptr, 4); },
          0, "no adapter list"},
-        {"KOVA_IsDeviceExist with no record", [](Rig &r) { return EXP(KOVA_IsDeviceExist)(nullptr); }, 0},
-        {"KOVA_GetDriverPath with no record", [](Rig &r) {
-             char out[256];
-             return EXP(KOVA_GetDriverPath)(nullptr, out);
-         }, -99},
+        nullRow("KOVA_IsDeviceExist", [](Rig &r) { return EXP(KOVA_IsDeviceExist)(nullptr); }, 0),
+        nullRow("KOVA_GetDriverPath", [](Rig &r) {
+            char out[256];
+            return EXP(KOVA_GetDriverPath)(nullptr, out);
+        }, -99),
         {"KOVA_GetDriverPath with no output", [](Rig &r) {
              AdapterRecord a = r.record();
              return EXP(KOVA_GetDriverPath)(&a, nullptr);
          }, -8},
-        {"KOVA_IsFileExist with no path", [](Rig &r) { return EXP(KOVA_IsFileExist)(nullptr); }, 0},
+        nullRow("KOVA_IsFileExist", [](Rig &r) { return EXP(KOVA_IsFileExist)(nullptr); }, 0),
         {"KOVA_ReadRegValue with no key, name or buffers",
          [](Rig &r) { return EXP(KOVA_ReadRegValue)(HKEY_LOCAL_MACHINE, nullptr, nullptr, nullptr, nullptr, nullptr); }},
         {"KOVA_WriteRegValue with no data of 4 bytes",
