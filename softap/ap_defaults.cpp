@@ -147,7 +147,9 @@ LONG SoftAP::GetAPDefault(pApConfigData *config) {
         if (!secret(kWpaPsk, s.chPSKKey, &s.nPSKKeyLen)) return;
         LONG *types[4] = {&s.nKey1Type, &s.nKey2Type, &s.nKey3Type, &s.nKey4Type};
         for (int i = 0; i < 4; ++i) *types[i] = number(kWepKeyTypes[i], "");
-        s.nKeyIndex = number(kWepKeyUse, "") - 1;
+        // One-based in the file; counted down in 32 bits, so that the
+        // smallest number names no key either instead of overflowing.
+        s.nKeyIndex = static_cast<LONG>(static_cast<DWORD>(number(kWepKeyUse, "")) - 1u);
         CHAR(*keys[4])[64] = {&s.chWEPKey1, &s.chWEPKey2, &s.chWEPKey3, &s.chWEPKey4};
         for (int i = 0; i < 4; ++i)
             if (!secret(kWepKeys[i], *keys[i], nullptr)) return;

@@ -5,6 +5,7 @@
 // to the station copy.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <cstdio>
 #include <map>
@@ -173,6 +174,21 @@ TEST_F(Defaults, TextsThatDoNotFitStopTheDefaultsWhereTheyAre) {
         EXPECT_EQ(c.nTXRate, r.ssidLength == 0xCCCCCCCC ? kSentinel : 0);
         EXPECT_EQ(c.dataDlgAuthSecu.nKey1Type, r.keyFieldsWritten ? 0 : kSentinel);
         EXPECT_EQ(c.nIdleTime, r.result == 1 ? 300 : kSentinel);
+    }
+}
+
+TEST_F(Defaults, TheTransmitKeyIsTheFilesNumberMinusOne) {
+    bringUp();
+    const struct {
+        const char *text;
+        LONG index;
+    } rows[] = {{"1", 0}, {"4", 3}, {"0", -1}, {"-2147483648", INT_MAX}, {"2147483647", INT_MAX - 1}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.text);
+        writeIni(section("WEPKeyUse", row.text));
+        pApConfigData c = sentinelRecord();
+        EXPECT_EQ(getDefault(c), 1);
+        EXPECT_EQ(c.dataDlgAuthSecu.nKeyIndex, row.index);
     }
 }
 
