@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "api/exports.h"
+#include "api/guards.h"
 #include "platform/adapter_discovery.h"
 
 KOVA_EXPORT LONG KOVA_GetAvailableAdapters(AdapterList *list, LONG capacity) {
@@ -11,14 +12,18 @@ KOVA_EXPORT LONG KOVA_GetAvailableAdapters(AdapterList *list, LONG capacity) {
 KOVA_EXPORT LONG KOVA_IsDeviceExist(const AdapterRecord *record) {
     // A path without a terminator in its field names no device; reading on
     // would run into the record's other fields.
-    if (!record || !std::memchr(record->szDevicePath, 0, sizeof(record->szDevicePath))) return 0;
-    return IsDeviceExist(record->szDevicePath);
+    return guard::Unguarded(guard::Given("KOVA_IsDeviceExist", record), 0, [&]() -> LONG {
+        if (!std::memchr(record->szDevicePath, 0, sizeof(record->szDevicePath))) return 0;
+        return IsDeviceExist(record->szDevicePath);
+    });
 }
 
 KOVA_EXPORT LONG KOVA_GetDriverPath(const AdapterRecord *record, LPSTR out) {
     // The record's pattern field is copied so that a record without a
     // terminator in it cannot be read past.
-    char pattern[sizeof(record->szHardwareIdPattern)] = {};
-    if (record) lstrcpynA(pattern, record->szHardwareIdPattern, sizeof(pattern));
-    return GetDriverPath(pattern, out);
+    return guard::Unguarded(guard::Given("KOVA_GetDriverPath", record), -99, [&] {
+        char pattern[sizeof(record->szHardwareIdPattern)] = {};
+        lstrcpynA(pattern, record->szHardwareIdPattern, sizeof(pattern));
+        return GetDriverPath(pattern, out);
+    });
 }

@@ -1,5 +1,6 @@
 // System questions: no guard, each forwards to one platform function.
 #include "api/exports.h"
+#include "api/guards.h"
 #include "platform/system_info.h"
 
 KOVA_EXPORT LONG KOVA_GetWinOS() {
@@ -14,7 +15,9 @@ KOVA_EXPORT LONG KOVA_DetectUserAdmin() { return DetectUserAdmin(); }
 
 KOVA_EXPORT LONG KOVA_DetectMoreThanOneProcess() { return DetectMoreThanOneProcess(); }
 
-KOVA_EXPORT LONG KOVA_IsFileExist(LPCSTR path) { return IsFileExist(path); }
+KOVA_EXPORT LONG KOVA_IsFileExist(LPCSTR path) {
+    return guard::Unguarded(guard::Given("KOVA_IsFileExist", path), 0, [&] { return IsFileExist(path); });
+}
 
 KOVA_EXPORT LONG KOVA_StopXpZeroConfig() { return StopXpZeroConfig(); }
 

@@ -61,7 +61,8 @@ class Given {
 public:
     template <class... P>
     explicit Given(LPCSTR exportName, P *...pointers) : name_(exportName), all_(((pointers != nullptr) && ...)) {}
-    // True when every pointer was given; logs the missing one otherwise.
+    // True when every pointer was given; otherwise logs a line naming the
+    // export.
     bool Present() const;
 
 private:

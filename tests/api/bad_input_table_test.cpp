@@ -241,16 +241,16 @@ TEST(BadInput, NullPointersOfTheUnguardedExports) {
          }, -1},
         {"KOVA_GetAvailableAdapters with no list", [](Rig &r) { return EXP(KOVA_GetAvailableAdapters)(nullptr, 4); },
          0, "no adapter list"},
-        {"KOVA_IsDeviceExist with no record", [](Rig &r) { return EXP(KOVA_IsDeviceExist)(nullptr); }, 0},
-        {"KOVA_GetDriverPath with no record", [](Rig &r) {
-             char out[256];
-             return EXP(KOVA_GetDriverPath)(nullptr, out);
-         }, -99},
+        nullRow("KOVA_IsDeviceExist", [](Rig &r) { return EXP(KOVA_IsDeviceExist)(nullptr); }, 0),
+        nullRow("KOVA_GetDriverPath", [](Rig &r) {
+            char out[256];
+            return EXP(KOVA_GetDriverPath)(nullptr, out);
+        }, -99),
         {"KOVA_GetDriverPath with no output", [](Rig &r) {
              AdapterRecord a = r.record();
              return EXP(KOVA_GetDriverPath)(&a, nullptr);
          }, -8},
-        {"KOVA_IsFileExist with no path", [](Rig &r) { return EXP(KOVA_IsFileExist)(nullptr); }, 0},
+        nullRow("KOVA_IsFileExist", [](Rig &r) { return EXP(KOVA_IsFileExist)(nullptr); }, 0),
         {"KOVA_ReadRegValue with no key, name or buffers",
          [](Rig &r) { return EXP(KOVA_ReadRegValue)(HKEY_LOCAL_MACHINE, nullptr, nullptr, nullptr, nullptr, nullptr); }},
         {"KOVA_WriteRegValue with no data of 4 bytes",
@@ -379,6 +379,25 @@ TEST(BadInput, RecordsWithoutTerminatorsAndCodesOutOfRange) {
         {"KOVA_HostedNetworkSetup and KOVA_WriteExtAPConfig with unterminated records",
          [](Rig &r) {
              auto e = unterminated<ExtAPConfigData>();
+             EXP(KOVA_HostedNetworkSetup)(e);
+             EXP(KOVA_WriteExtAPConfig)(e);
+             return kNothing;
+         },
+         kNothing},
+        {"records of all-ones values",
+         [](Rig &r) {
+             ImmeBARecord ba;
+             BACapRecord cap;
+             QN_HARDWARE_REGISTER reg;
+             std::memset(&ba, 0xFF, sizeof ba);
+             std::memset(&cap, 0xFF, sizeof cap);
+             std::memset(&reg, 0xFF, sizeof reg);
+             EXP(KOVA_SetIMMEBA)(ba);
+             EXP(KOVA_SetBACap)(cap);
+             EXP(KOVA_SetHWReg)(&reg);
+             EXP(KOVA_QueryHWReg)(&reg);
+             ExtAPConfigData e;
+             std::memset(&e, 0xFF, sizeof e);
              EXP(KOVA_HostedNetworkSetup)(e);
              EXP(KOVA_WriteExtAPConfig)(e);
              return kNothing;
