@@ -163,9 +163,10 @@ public:
 
     // ---- switching the adapter's settings (switch_settings.cpp; see
     // softap/switch_settings.h). The repairs work on "ApDefault" and
-    // "TransmitSetting" and report failures only in the log.
-    void ResetRegChnValueByCtryRgn();
-    void ResetRegAllowBW40ValueByChn();
+    // "TransmitSetting" and log each failure; false when a write they
+    // needed failed, so that the switch does not go on without it.
+    bool ResetRegChnValueByCtryRgn();
+    bool ResetRegAllowBW40ValueByChn();
     // 1 when the radio definition was moved back; -4 when
     // HKLM\Software\Quenta does not open, -5 when nothing was moved.
     LONG RestoreStationSetting();

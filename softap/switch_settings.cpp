@@ -325,7 +325,7 @@ LONG PrepareApDefault(SoftAP &ap, LPCSTR ini, const std::string &driverKey, cons
             return REGUTIL_WRITE_FAILED;
     }
 
-    ap.ResetRegAllowBW40ValueByChn();
+    if (!ap.ResetRegAllowBW40ValueByChn()) return REGUTIL_WRITE_FAILED;
     if (ap.Is80211nSupport()) {
         DWORD transmit = 0;
         if (!ReadDword(driverKey.c_str(), kTransmitSetting, transmit)) return REGUTIL_READ_FAILED;
@@ -364,7 +364,11 @@ LONG InitAPSettings(LPCSTR driverInstance, LPCSTR devicePath) {
                 return;
             }
         }
-        ap->ResetRegChnValueByCtryRgn();
+        // The driver key is not given a channel its region does not list.
+        if (!ap->ResetRegChnValueByCtryRgn()) {
+            result = REGUTIL_WRITE_FAILED;
+            return;
+        }
 
         HKEY source = nullptr;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, apDefault.c_str(), 0, KEY_QUERY_VALUE, &source) != ERROR_SUCCESS) {
@@ -411,7 +415,7 @@ LONG InitAPSettings(LPCSTR driverInstance, LPCSTR devicePath) {
     return result;
 }
 
-void SoftAP::ResetRegChnValueByCtryRgn() {
+bool SoftAP::ResetRegChnValueByCtryRgn() {
     DebugPrint("[Korvane] --> SoftAP::ResetRegChnValueByCtryRgn()\n");
     char driverKey[kDriverKeyPathSize] = {};
     GetDriverKeyPath(driverKey);
@@ -426,16 +430,19 @@ void SoftAP::ResetRegChnValueByCtryRgn() {
     } else {
         DebugPrint("[Korvane] SoftAP::ResetRegChnValueByCtryRgn(): Read %s in ApDefault Failed!\n", kChannel);
     }
+    bool written = true;
     if (!listed) {
         std::string first = std::to_string(count > 0 ? list[0] : 0);
-        if (WriteText(apDefault.c_str(), kChannel, first) != REGUTIL_OK)
+        written = WriteText(apDefault.c_str(), kChannel, first) == REGUTIL_OK;
+        if (!written)
             DebugPrint("[Korvane] SoftAP::ResetRegChnValueByCtryRgn(): Write %s = %s in ApDefault Failed!\n", kChannel,
                        first.c_str());
     }
     DebugPrint("[Korvane] <-- SoftAP::ResetRegChnValueByCtryRgn()\n");
+    return written;
 }
 
-void SoftAP::ResetRegAllowBW40ValueByChn() {
+bool SoftAP::ResetRegAllowBW40ValueByChn() {
     LPCSTR op = "SoftAP::ResetRegAllowBW40ValueByChn()";
     DebugPrint("[Korvane] --> %s\n", op);
     char driverKey[kDriverKeyPathSize] = {};
@@ -452,11 +459,11 @@ void SoftAP::ResetRegAllowBW40ValueByChn() {
         DebugPrint("[Korvane] %s: Read %s in root Failed!\n", op, kTransmitSetting);
     else if (!(transmit & kBw40Bit))
         transmit40 = false;
-    if (!allow40 && !transmit40) return;
+    if (!allow40 && !transmit40) return true;
     if (!Is80211nSupport()) {
-        if (WriteText(apDefault.c_str(), kAllowBW40Capability, "0") != REGUTIL_OK)
-            DebugPrint("[Korvane] %s: Write %s in ApDefault Failed!\n", op, kAllowBW40Capability);
-        return;
+        if (WriteText(apDefault.c_str(), kAllowBW40Capability, "0") == REGUTIL_OK) return true;
+        DebugPrint("[Korvane] %s: Write %s in ApDefault Failed!\n", op, kAllowBW40Capability);
+        return false;
     }
     BYTE list[kMaxChannels5] = {};
     LONG count = BandChannels(*this, driverKey, apDefault.c_str(), op, list);
@@ -464,20 +471,26 @@ void SoftAP::ResetRegAllowBW40ValueByChn() {
     if (ReadNumber(apDefault.c_str(), kChannel, channel)) {
         if (HasBw40Partner(list, count, channel)) {
             DebugPrint("[Korvane] <-- %s\n", op);
-            return;
+            return true;
         }
     } else {
         DebugPrint("[Korvane] %s: Read %s in ApDefault Failed!\n", op, kChannel);
     }
-    if (allow40 && WriteText(apDefault.c_str(), kAllowBW40Capability, "0") != REGUTIL_OK)
+    bool written = true;
+    if (allow40 && WriteText(apDefault.c_str(), kAllowBW40Capability, "0") != REGUTIL_OK) {
         DebugPrint("[Korvane] %s: Write %s in ApDefault Failed!\n", op, kAllowBW40Capability);
+        written = false;
+    }
     if (transmit40) {
-        if (!ReadDword(driverKey, kTransmitSetting, transmit))
+        if (!ReadDword(driverKey, kTransmitSetting, transmit)) {
             DebugPrint("[Korvane] %s: Read %s in root Failed!\n", op, kTransmitSetting);
-        else if (WriteDword(driverKey, kTransmitSetting, transmit & ~kBw40Bit) != REGUTIL_OK)
+        } else if (WriteDword(driverKey, kTransmitSetting, transmit & ~kBw40Bit) != REGUTIL_OK) {
             DebugPrint("[Korvane] %s: Write %s in root Failed!\n", op, kTransmitSetting);
+            written = false;
+        }
     }
     DebugPrint("[Korvane] <-- %s\n", op);
+    return written;
 }
 
 LONG SoftAP::RestoreStationSetting() {

@@ -394,14 +394,17 @@ struct StationMachine : AccessPointTest {
     using AccessPointTest::driver;
     using AccessPointTest::driverKey;
     using AccessPointTest::machine;
-    StationMachine() {
+    // A first switch with the secrets and lists of the file, the file's
+    // channel and, on an adapter of this chip family.
+    explicit StationMachine(const std::string &channel = "6", LONG model = 4) {
         arrangeStation(machine, driver, driverKey());
         machine.files.write(machine.programDirectory() + "APDefault.ini",
-                            section("SSID", "Cafe") + section("Channel", "6") + section("AllowBW40Capability", "1") +
-                                section("WEPKey1Type", "1") + section("WEPKey1", "abcde") +
-                                section("WPAPSK", "password") + section("RadiusKey", "radiussecret") +
+                            section("SSID", "Cafe") + section("Channel", channel) +
+                                section("AllowBW40Capability", "1") + section("WEPKey1Type", "1") +
+                                section("WEPKey1", "abcde") + section("WPAPSK", "password") +
+                                section("RadiusKey", "radiussecret") +
                                 section("AccessControlList", "a|b", "REG_MULTI_SZ"));
-        bringUp();
+        bringUp(model);
         machine.registry.writesSeen = 0;
     }
     ~StationMachine() override { TearDown(); }
@@ -419,35 +422,48 @@ struct StationMachine : AccessPointTest {
 };
 
 TEST(PreparationFaults, EveryFailedWriteIsReportedAndTheNextCallFinishes) {
-    std::map<std::string, std::string> reference;
-    unsigned writes = 0;
-    {
-        StationMachine first;
-        ASSERT_EQ(first.initAPSettings(), 1);
-        reference = first.state();
-        writes = first.machine.registry.writesSeen;
-        EXPECT_EQ(first.machine.registry.stringValue(first.driverKey() + "\\ApDefault", "RadiusKey"), "radiussecret");
-    }
-    unsigned failures = 0;
-    for (unsigned n = 1; n <= writes; ++n) {
-        SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes));
-        StationMachine run;
-        run.machine.registry.failWriteAt = n;
-        const LONG result = run.initAPSettings();
-        run.machine.registry.failWriteAt = 0;
-        ASSERT_GE(run.machine.registry.writesSeen, n);
-        EXPECT_TRUE(run.radioWhole());
-        if (result == 1) {
-            // A refused key creation that the copy makes again itself.
-            EXPECT_EQ(run.state(), reference) << "a success did all of it";
-            continue;
+    const struct {
+        const char *name;
+        const char *channel;
+        LONG model;
+    } cases[] = {
+        {"802.11n, a listed channel with a 40 MHz partner", "6", 4},
+        {"802.11n, a channel the region does not list", "13", 4},
+        {"no 802.11n: the 40 MHz capability is cleared", "6", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> reference;
+        unsigned writes = 0;
+        {
+            StationMachine first(c.channel, c.model);
+            ASSERT_EQ(first.initAPSettings(), 1);
+            reference = first.state();
+            writes = first.machine.registry.writesSeen;
+            EXPECT_EQ(first.machine.registry.stringValue(first.driverKey() + "\\ApDefault", "RadiusKey"),
+                      "radiussecret");
         }
-        ++failures;
-        EXPECT_EQ(run.initAPSettings(), 1);
-        EXPECT_EQ(run.state(), reference) << "the next call finished it";
+        unsigned failures = 0;
+        for (unsigned n = 1; n <= writes; ++n) {
+            SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes));
+            StationMachine run(c.channel, c.model);
+            run.machine.registry.failWriteAt = n;
+            const LONG result = run.initAPSettings();
+            run.machine.registry.failWriteAt = 0;
+            ASSERT_GE(run.machine.registry.writesSeen, n);
+            EXPECT_TRUE(run.radioWhole());
+            if (result == 1) {
+                // A refused key creation that the copy makes again itself.
+                EXPECT_EQ(run.state(), reference) << "a success did all of it";
+                continue;
+            }
+            ++failures;
+            EXPECT_EQ(run.initAPSettings(), 1);
+            EXPECT_EQ(run.state(), reference) << "the next call finished it";
+        }
+        std::printf("[ figures ] InitAPSettings, %s: %u writes failed in turn, %u reported as failures, none lost\n",
+                    c.name, writes, failures);
     }
-    std::printf("[ figures ] InitAPSettings: %u writes failed in turn, %u reported as failures, none lost\n", writes,
-                failures);
 }
 
 TEST(PreparationFaults, AFailedMacQueryStoresNothing) {
