@@ -1,24 +1,27 @@
 // The status the caller polls, and the statistics behind it.
 //
-// One poll is some twenty driver requests, each filling one field of the
-// record; a request that fails is logged and leaves its field at its
-// fallback (-200 for an RSSI, 0 for a quality, the caller's bytes for
+// On 2000/XP one poll is some twenty driver requests, each filling one
+// field of the record; on Vista and later the connection comes from the
+// WLAN service and the signal values and counters from the manager's driver
+// requests. In both, a request that fails is logged and leaves its field at
+// its fallback (-200 for an RSSI, 0 for a quality, the caller's bytes for
 // fields without one), and the poll goes on. Between polls the object keeps
-// the byte counters and the last signal and link qualities, so throughput is
-// the traffic since the previous poll and the two qualities are smoothed.
+// the byte counters and the last signal and link qualities, so throughput
+// is the traffic since the previous poll and the two qualities are
+// smoothed; a poll holds the object's statistics lock throughout.
 #include <cstring>
 #include <mutex>
 
 #include "api/gvar.h"
+#include "nativewifi/native_wifi_mgr.h"
 #include "platform/adapter_discovery.h"
+#include "platform/conversions.h"
 #include "platform/debug_log.h"
+#include "platform/net_config.h"
 #include "softap/ht_table.h"
 #include "softap/softap.h"
 #include "softap/softap_vista.h"
 #include "softap/softap_xp.h"
-#include "nativewifi/native_wifi_mgr.h"
-#include "platform/conversions.h"
-#include "platform/net_config.h"
 
 namespace {
 
