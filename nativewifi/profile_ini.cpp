@@ -151,9 +151,21 @@ void DecodeValue(const CPasswordCrypt &crypt, Lookup &&lookup, LPCSTR key, LPSTR
 
 }  // namespace
 
+namespace {
+
+// Keys equal without regard to case; the cheap tests of length and first
+// letter go first, since a section's keys mostly differ there.
+bool SameKey(const std::string &a, LPCSTR b, size_t bLength) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == bLength && (bLength == 0 || fold(a[0]) == fold(b[0]) || ((a[0] | b[0]) & 0x80)) &&
+           lstrcmpiA(a.c_str(), b) == 0;
+}
+
+}  // namespace
+
 void ProfileSectionEntries::Set(const std::string &key, const std::string &value) {
     for (auto &item : m_Items) {
-        if (lstrcmpiA(item.first.c_str(), key.c_str()) == 0) {
+        if (SameKey(item.first, key.c_str(), key.size())) {
             WipeSecret(item.second.data(), static_cast<DWORD>(item.second.size()));
             item.second = value;
             return;
@@ -163,8 +175,9 @@ void ProfileSectionEntries::Set(const std::string &key, const std::string &value
 }
 
 const std::string *ProfileSectionEntries::Find(LPCSTR key) const {
+    const size_t length = std::strlen(key);
     for (auto &item : m_Items)
-        if (lstrcmpiA(item.first.c_str(), key) == 0) return &item.second;
+        if (SameKey(item.first, key, length)) return &item.second;
     return nullptr;
 }
 
@@ -375,7 +388,8 @@ ProfileSectionEntries CNativeWiFiProfIni::ReadSection(const std::string &path, L
         // The first entry of a key is the one a key read finds.
         if (!entries.Find(key.c_str())) entries.Set(key, AsReadBack(eq + 1));
     }
-    WipeSecret(buffer.data(), static_cast<DWORD>(buffer.size()));
+    // Only the text the call wrote holds credentials.
+    WipeSecret(buffer.data(), std::min<DWORD>(n + 2, static_cast<DWORD>(buffer.size())));
     return entries;
 }
 

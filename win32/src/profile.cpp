@@ -6,12 +6,16 @@
 // the file system's clock can leave both as they were, so a file written
 // that recently is compared byte for byte before its kept form is used.
 #include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "paths.h"
 #include "stand_in.h"
