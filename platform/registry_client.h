@@ -71,10 +71,12 @@ bool IsPasswordValueName(LPCSTR valueName);
 
 // What the binding to the service asks of the RPC run time. Vista and later
 // verify that the endpoint's server runs as the service's account (mutual
-// authentication against its SID, with the local hint); Windows 2000 and XP
-// document neither the hint nor a server SID, so there the binding asks for
-// the strongest protection they do document: an encrypted, NTLM-
-// authenticated call under a version 1 security record.
+// authentication against its SID, with the local hint). The run times of
+// Windows 2000 and XP document neither the hint nor a server SID, so on the
+// systems before Vista (OS codes 11 to 29, XP x64 and Server 2003 with them)
+// the binding asks for the strongest protection all of them document: an
+// encrypted, NTLM-authenticated call under a version 1 security record. There
+// the server's account is not verified.
 struct RegistryBindingSecurity {
     ULONG authnLevel;
     ULONG authnService;

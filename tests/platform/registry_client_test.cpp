@@ -400,9 +400,13 @@ TEST_F(RegistryClientTest, FailedCallKeepsTheWin32ErrorAndRebinds) {
 // that generation reaches the service (the parameters per OS code are in
 // tests/api/registry_service_exports_test.cpp).
 TEST_F(RegistryClientTest, OlderRunTimeTakesOnlyItsOwnBinding) {
-    for (DWORD minor : {0u, 1u}) {
-        SCOPED_TRACE(minor ? "Windows XP" : "Windows 2000");
-        machine.setWindows(5, minor, 2600);
+    const struct {
+        const char *name;
+        DWORD minor;
+    } rows[] = {{"Windows 2000", 0}, {"Windows XP", 1}, {"Windows XP x64", 2}};
+    for (auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        machine.setWindows(5, row.minor, 2600);
         machine.registryService = {};
         machine.services.clear();
         machine.registryService.install(machine);

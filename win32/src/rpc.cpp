@@ -35,16 +35,18 @@ struct BindingObject : sim::KernelObject {
 };
 
 // The first version of the Windows RPC run time that takes a security record
-// of each version, and the one that takes RPC_C_QOS_CAPABILITIES_LOCAL_MA_HINT
-// (as documented: version 2 from Windows XP, 3 from Windows Server 2003, 4
-// from Vista, 5 from Windows 8; the hint from Vista on clients). The
-// documentation gives no status for a record the run time does not know;
-// an invalid argument is what it reports for a bad one.
+// of each version (as documented: version 2 from Windows XP, 3 from Windows
+// Server 2003, 4 from Vista, 5 from Windows 8), and where it takes
+// RPC_C_QOS_CAPABILITIES_LOCAL_MA_HINT (not on Windows XP and earlier
+// clients, nor Windows 2000 and earlier servers). The documentation gives no
+// status for what the run time does not take; an invalid argument is what it
+// reports for a bad one.
 bool qosSupported(const sim::OsIdentity &os, const RPC_SECURITY_QOS &qos) {
     const DWORD version = os.major * 100 + os.minor;
     static const DWORD firstVersion[] = {0, 500, 501, 502, 600, 602};
     if (qos.Version < 1 || qos.Version > 5 || version < firstVersion[qos.Version]) return false;
-    if ((qos.Capabilities & RPC_C_QOS_CAPABILITIES_LOCAL_MA_HINT) && version < 600) return false;
+    const bool server = os.productType != VER_NT_WORKSTATION;
+    if ((qos.Capabilities & RPC_C_QOS_CAPABILITIES_LOCAL_MA_HINT) && version < (server ? 502u : 600u)) return false;
     return true;
 }
 
