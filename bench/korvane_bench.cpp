@@ -107,19 +107,21 @@ struct CompressionTimes {
     double best() const { return std::min({chained, two, four}); }
 };
 
-CompressionTimes MeasureCompression(Sha1BlocksFn blocks) {
-    static BYTE data[64 * 256];
-    for (size_t i = 0; i < sizeof(data); ++i) data[i] = static_cast<BYTE>(i * 31 + 7);
+// The compression measurements, to run in the same rounds as the mappings.
+struct CompressionRuns {
+    BYTE data[64 * 256];
     DWORD states[4][5] = {};
-    auto chain = [&] { blocks(states[0], data, 256); };
-    auto independent = [&](int n) {
+    Sha1BlocksFn blocks;
+    explicit CompressionRuns(Sha1BlocksFn fn) : blocks(fn) {
+        for (size_t i = 0; i < sizeof(data); ++i) data[i] = static_cast<BYTE>(i * 31 + 7);
+    }
+    // 256 compressions each call.
+    void chained() { blocks(states[0], data, 256); }
+    void independent(int n) {
         for (int b = 0; b < 256 / n; ++b)
             for (int k = 0; k < n; ++k) blocks(states[k], data + 64 * ((b * n + k) & 255), 1);
-    };
-    std::vector<double> t = BestOf({chain, [&] { independent(2); }, [&] { independent(4); }}, 200);
-    g_sink = static_cast<BYTE>(states[0][0] ^ states[3][4]);
-    return {t[0] / 256, t[1] / 256, t[2] / 256};
-}
+    }
+};
 
 void MappingFigures() {
     std::printf("1. Passphrase mapping (4096 iterations, 2 blocks = 16384 SHA-1 compressions), us per mapping\n");
@@ -136,16 +138,30 @@ void MappingFigures() {
             std::printf("   %-16s (not on this processor)\n", name);
             continue;
         }
-        const CompressionTimes c = MeasureCompression(Sha1CurrentBlocks());
-        const double compression = c.best();
+        // The compressions are timed in the same rounds as the mappings, so
+        // that both see the machine alike, each for about as long.
+        auto runs = std::make_unique<CompressionRuns>(Sha1CurrentBlocks());
+        const int mappings = engine == SHA1_ENGINE_SHA_NI ? 10 : 3, compressionRuns = 16 * mappings;
+        auto repeat = [&](auto fn) {
+            return [fn, compressionRuns] {
+                for (int i = 0; i < compressionRuns; ++i) fn();
+            };
+        };
         auto ours = [] {
             for (const auto &in : kPairs) Ours(in);
         };
         auto openssl = [] {
             for (const auto &in : kPairs) OpenSsl(in);
         };
-        std::vector<double> t = BestOf({ours, openssl}, engine == SHA1_ENGINE_SHA_NI ? 10 : 3);
-        const double mapping = t[0] / kPairs.size(), theirs = t[1] / kPairs.size(), limit = 16384 * compression;
+        CompressionRuns &r = *runs;
+        std::vector<double> t = BestOf({ours, openssl, repeat([&r] { r.chained(); }),
+                                        repeat([&r] { r.independent(2); }), repeat([&r] { r.independent(4); })},
+                                       mappings);
+        g_sink = static_cast<BYTE>(r.states[0][0] ^ r.states[3][4]);
+        const double compressionsPerCall = 256.0 * compressionRuns;
+        const CompressionTimes c = {t[2] / compressionsPerCall, t[3] / compressionsPerCall,
+                                    t[4] / compressionsPerCall};
+        const double mapping = t[0] / kPairs.size(), theirs = t[1] / kPairs.size(), limit = 16384 * c.best();
         std::printf("   %-16s %10.1f %10.1f %12.1f %10.3f %10.3f", name, mapping * 1e6, theirs * 1e6, limit * 1e6,
                     mapping / theirs, mapping / limit);
         if (engine == SHA1_ENGINE_SHA_NI) std::printf("   goal <= 1.1x limit: %s", Verdict(mapping / limit <= 1.1));

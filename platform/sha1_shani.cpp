@@ -22,7 +22,6 @@ namespace {
 struct Lane {
     __m128i abcd, e0, e1;
     __m128i msg[4];
-    __m128i abcdSaved, eSaved;
     DWORD *words;
     __m128i tAbcd, tE;
 };
@@ -50,24 +49,22 @@ template <int... G, class... L> KV_SHANI_INLINE void Rounds(std::integer_sequenc
     (GroupOfEach<G>(lanes...), ...);
 }
 
-KV_SHANI_INLINE void Begin(Lane &l) {
-    l.abcdSaved = l.abcd;
-    l.eSaved = l.e0;
-}
-
-KV_SHANI_INLINE void End(Lane &l) {
+KV_SHANI_INLINE void End(Lane &l, const __m128i &abcdStart, const __m128i &eStart) {
     // Group 19 left A of the last round in e0: its rotation is the new E.
-    l.e0 = _mm_sha1nexte_epu32(l.e0, l.eSaved);
-    l.abcd = _mm_add_epi32(l.abcd, l.abcdSaved);
+    l.e0 = _mm_sha1nexte_epu32(l.e0, eStart);
+    l.abcd = _mm_add_epi32(l.abcd, abcdStart);
 }
 
 // The 80 rounds of one block in each lane, group by group in turn, so that
-// the processor overlaps the lanes' latencies. Each lane holds its chaining
-// values in abcd and e0, and the message in msg.
-template <class... L> KV_SHANI_INLINE void Compress(L &...lanes) {
-    (Begin(lanes), ...);
+// the processor overlaps the lanes' latencies. Every lane starts from the
+// chaining values abcdStart and eStart (held in its abcd and e0) with its
+// message in msg, and ends with the new chaining values in abcd and e0. A
+// shared start keeps one copy of it rather than one per lane: registers are
+// few.
+template <class... L>
+KV_SHANI_INLINE void Compress(const __m128i &abcdStart, const __m128i &eStart, L &...lanes) {
     Rounds(std::make_integer_sequence<int, 20>(), lanes...);
-    (End(lanes), ...);
+    (End(lanes, abcdStart, eStart), ...);
 }
 
 KV_SHANI_INLINE __m128i LoadAbcd(const DWORD state[5]) {
@@ -115,9 +112,9 @@ KV_SHANI_INLINE void Accumulate(Lane &l) {
 template <class... L> KV_SHANI_INLINE void RunChains(const Pads &pads, DWORD iterations, L &...lanes) {
     for (DWORD j = 1; j < iterations; ++j) {
         (RestartOnDigest(lanes, pads.innerAbcd, pads.innerE), ...);
-        Compress(lanes...);
+        Compress(pads.innerAbcd, pads.innerE, lanes...);
         (RestartOnDigest(lanes, pads.outerAbcd, pads.outerE), ...);
-        Compress(lanes...);
+        Compress(pads.outerAbcd, pads.outerE, lanes...);
         (Accumulate(lanes), ...);
     }
     (Store(lanes.words, lanes.tAbcd, lanes.tE), ...);
@@ -135,7 +132,8 @@ KV_SHANI_TARGET __attribute__((force_align_arg_pointer)) void Sha1BlocksShaNi(DW
     for (; count; --count, blocks += kSha1BlockSize) {
         for (int i = 0; i < 4; ++i)
             l.msg[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(blocks + 16 * i)), byteSwap);
-        Compress(l);
+        const __m128i abcdStart = l.abcd, eStart = l.e0;
+        Compress(abcdStart, eStart, l);
     }
     Store(state, l.abcd, l.e0);
 }
