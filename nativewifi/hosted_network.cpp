@@ -63,16 +63,12 @@ bool RecordFits(const ExtAPConfigData &config, LPCSTR operation) {
 // that is not.
 bool KeyDigitsAcceptable(const ExtAPConfigData &config, LPCSTR operation) {
     if (config.dwKeyLength != kHexKeyLength) return true;
-    for (DWORD i = 0; i < kHexKeyLength; ++i) {
-        if (HexDigitValue(static_cast<CHAR>(config.Key[i])) > 15) {
-            DebugPrintLevel(DEBUG_LEVEL_ERROR,
-                            "[Korvane] CNativeWiFiHostedNetwork::%s(): %s of 64 characters is not 64 hexadecimal "
-                            "digits, nothing set\n",
-                            operation, kValuePsk);
-            return false;
-        }
-    }
-    return true;
+    if (AllHexDigits(reinterpret_cast<const CHAR *>(config.Key), kHexKeyLength)) return true;
+    DebugPrintLevel(DEBUG_LEVEL_ERROR,
+                    "[Korvane] CNativeWiFiHostedNetwork::%s(): %s of 64 characters is not 64 hexadecimal digits, "
+                    "nothing set\n",
+                    operation, kValuePsk);
+    return false;
 }
 
 LONG WriteText(LPCSTR keyPath, LPCSTR valueName, const void *text, DWORD length) {

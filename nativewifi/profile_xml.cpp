@@ -1,4 +1,5 @@
 #include "nativewifi/profile_xml.h"
+#include "platform/conversions.h"
 
 #include <cstring>
 
@@ -150,7 +151,12 @@ bool MakeSharedKeyTexts(const ProfileData &profile, ProfileTexts &texts) {
     bool wep = Is(texts.encryption, KV_W("WEP"));
     bool wpa = Is(texts.encryption, KV_W("TKIP")) || Is(texts.encryption, KV_W("AES"));
     if (!wep && !wpa) return true;
-    texts.keyType = wep || profile.WPAPSKLength == kProfilePskSize ? KV_W("networkKey") : KV_W("passPhrase");
+    bool hexKey = !wep && profile.WPAPSKLength == kProfilePskSize;
+    // 64 characters are the 32-byte key in hexadecimal, never a passphrase
+    // (which has at most 63): anything else there is no key Windows takes.
+    if (hexKey && !AllHexDigits(reinterpret_cast<const CHAR *>(profile.WPAPSK), kProfilePskSize))
+        return Refuse("WPAPSK of 64 characters is not 64 hexadecimal digits");
+    texts.keyType = wep || hexKey ? KV_W("networkKey") : KV_W("passPhrase");
     // A protected key must be encrypted by the WLAN service's own account,
     // which a caller cannot do; WlanSetProfile takes the key in clear.
     texts.keyProtected = KV_W("false");

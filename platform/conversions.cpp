@@ -47,6 +47,12 @@ BYTE HexDigitValue(CHAR c) {
     return 255;
 }
 
+bool AllHexDigits(const CHAR *text, DWORD count) {
+    for (DWORD i = 0; i < count; ++i)
+        if (HexDigitValue(text[i]) > 15) return false;
+    return true;
+}
+
 void HexToBytes(LPCSTR text, BYTE *out, DWORD count) {
     if (!out) return;
     bool ended = !text;

@@ -20,6 +20,9 @@ DWORD ChannelToFrequency(DWORD channel);
 LONG HexStrToBytes(LPCSTR text, BYTE *out, DWORD outSize);
 // 0 to 15 for a hexadecimal digit of either case, 255 for anything else.
 BYTE HexDigitValue(CHAR c);
+// True when each of the first count characters is a hexadecimal digit: the
+// test a 64-character WPA key must pass to be a 32-byte key in hexadecimal.
+bool AllHexDigits(const CHAR *text, DWORD count);
 // Byte i = 16 * digit(2i) + digit(2i + 1), kept to 8 bits, for i below
 // count (the size of out); no validation. A text shorter than 2 * count is
 // not read past its end: the missing characters count as non-digits.

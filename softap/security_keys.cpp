@@ -103,12 +103,6 @@ private:
     CHAR text_[N + 1] = {};
 };
 
-bool AllHexDigits(const CHAR *text, DWORD count) {
-    for (DWORD i = 0; i < count; ++i)
-        if (HexDigitValue(text[i]) > 15) return false;
-    return true;
-}
-
 // The 32-byte pairwise master key of the sub-record, or false (with an
 // error line naming the setting) when it cannot be made.
 bool MakePsk(const dataDlgAuthSecu &security, const BYTE *ssid, DWORD ssidLength, LPCSTR operation,

@@ -323,6 +323,13 @@ TEST_F(WlanProfileXml, RecordsThatCannotBeCarriedAreRefusedWithEmptyOutputs) {
              p.TunnelProtocol = 26;
              std::strcpy(p.ID, "jo\x1b");
          }},
+        {"64 characters that are not hexadecimal digits", "WPAPSK of 64 characters is not 64 hexadecimal digits",
+         [](ProfileData &p) {
+             p.AuthMode = 7;
+             p.CipherMode = 6;
+             std::memset(p.WPAPSK, 'g', 64);
+             p.WPAPSKLength = 64;
+         }},
         {"SSID over 32 bytes", "the SSID is longer than 32 bytes", [](ProfileData &p) { p.SSIDLength = 33; }},
         {"key over 64 bytes", "the pre-shared key is longer than 64 bytes",
          [](ProfileData &p) {
