@@ -135,6 +135,13 @@ add_dependencies(kovademo Korvane)
 add_test(NAME kovademo_report COMMAND kovademo)
 add_test(NAME kovademo_wpa2 COMMAND kovademo --ssid Lab --channel 11 --security wpa2:password)
 set_tests_properties(kovademo_wpa2 PROPERTIES PASS_REGULAR_EXPRESSION "KOVA_EnableDhcpServer  1")
+add_test(NAME kovademo_status_vista COMMAND kovademo --ssid Lab --channel 11 --security open)
+set_tests_properties(kovademo_status_vista PROPERTIES PASS_REGULAR_EXPRESSION
+    "KOVA_QueryApWLANStatus 1 \\(Vista query\\)\n  SSID +\"Lab\"[^\n]*\n  channel +11 ")
+add_test(NAME kovademo_status_xp COMMAND kovademo --ssid Lab --channel 11 --security wpa2:password)
+set_tests_properties(kovademo_status_xp PROPERTIES
+    ENVIRONMENT "KORVANE_MACHINE=${CMAKE_SOURCE_DIR}/tools/machines/windows-xp.ini"
+    PASS_REGULAR_EXPRESSION "KOVA_QueryApWLANStatus 1 \\(2000/XP query\\)\n  SSID +\"Lab\"[^\n]*\n  channel +11 [^\n]*\n  security +WPA2-PSK, AES")
 add_test(NAME kovademo_refuses_short_passphrase COMMAND kovademo --security wpa2:short)
 set_tests_properties(kovademo_refuses_short_passphrase PROPERTIES WILL_FAIL TRUE)
 

@@ -11,6 +11,8 @@
 #pragma once
 #include <windows.h>
 
+#include <mutex>
+
 #include "platform/adapter_record.h"
 #include "platform/ndis_oids.h"
 #include "softap/softap_records.h"
@@ -165,6 +167,10 @@ public:
     double GetLastTxRateforLegacy(const QN_802_11_LINK_STATUS *linkStatus);
     double GetLastTxRatefor11n(ULONG oid, WORD *htWord);
     double GetLastTxRate(const QN_802_11_LINK_STATUS *linkStatus, WORD *htWord);
+    // The same, telling in *answered whether the driver answered (-1 when
+    // the family asks nothing).
+    double GetLastTxRatefor11n(ULONG oid, WORD *htWord, LONG *answered);
+    double GetLastTxRate(const QN_802_11_LINK_STATUS *linkStatus, WORD *htWord, LONG *answered);
     double GetLastRxRate();
     double GetTxThroughput(LONG firstSample, const QN_802_11_LINK_STATUS *linkStatus);
     double GetRxThroughput(LONG firstSample, const QN_802_11_LINK_STATUS *linkStatus);
@@ -172,6 +178,8 @@ public:
                        WORD htWord, double rxRate);
     DWORD GetTxPower();
     void QueryHTStatus(WORD *htWord);
+    // The same with the driver's 32-bit answer already known (null: ask).
+    void QueryHTStatus(WORD *htWord, const DWORD *knownAnswer);
     // Mbit/s of an HT transmit setting word; 0 for a combination that has no rate.
     static double HtWordToMbps(WORD htWord);
 
@@ -206,8 +214,27 @@ protected:
     LONG ReadDriverValue(LPCSTR valueName, BYTE *buffer, DWORD size) const;
     // The status query of 2000/XP, shared by the base and the XP object
     // between their own entry and exit lines. The GetNetConfig result of
-    // the adapter's NetInfo.
+    // the adapter's NetInfo. The caller holds m_StatisticsLock.
     LONG FillApWLANStatus(ApWLANStatus *status);
+    // The steps both generations' status queries share (wlan_status.cpp).
+    // Failure lines end with lineEnd ("\n" on 2000/XP, "" on Vista).
+    // RSSI 1 after its query: the fallback, or the smoothed quality; an
+    // unknown value (-200) is smoothed only when smoothUnknown.
+    void StoreRssi1(ApWLANStatus *status, LONG answered, bool smoothUnknown, LPCSTR lineEnd);
+    // RSSI 2 and 3 after their queries: valid flags, fallbacks, qualities.
+    void StoreAntennaRssi(ApWLANStatus *status, LONG answered2, LONG answered3, LPCSTR lineEnd);
+    // The link status with the transmit rate, both throughputs and the
+    // smoothed link quality. *txRateAnswer: -1 when the last transmit rate
+    // was not asked, else whether the driver answered (its word in *htWord).
+    void PollLinkStatus(ApWLANStatus *status, WORD *htWord, LONG *txRateAnswer, bool logFailure);
+    // The receive rate, then noise and noise quality.
+    void PollRxRateAndNoise(ApWLANStatus *status, WORD htWord);
+    // The HT transmit setting field, from the poll's transmit-rate answer
+    // when it has one, so that the driver is asked once.
+    void PollHtStatus(ApWLANStatus *status, WORD htWord, LONG txRateAnswer);
+    // Two pollers on two threads each see the previous poll's counters and
+    // qualities: a poll holds this while it reads and updates them.
+    std::mutex m_StatisticsLock;
     // Chip families (model index): 0 to 3 without 802.11n, 4 to 8 with it.
     bool Is11nFamily() const;
     bool IsLegacyFamily() const;

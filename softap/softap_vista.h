@@ -31,10 +31,19 @@ public:
     void SetVistaWindowsProfile(LPCSTR ssid, LONG length) override;
     LONG WlanDeleteAllQuentaWindowsProfiles() override;
 
+    // wlan_status.cpp: the connection, signal and counters through the
+    // Native Wi-Fi manager. 0 with only the media-state flag written when
+    // the interface state cannot be read.
+    LONG QueryApWLANStatus(ApWLANStatus *status) override;
+
     CNativeWiFiMgr *Manager() const { return m_pNativeWiFiMgr; }
 
-
 private:
+    // The manager's code maps of the connection's security and BSS type
+    // into the status record's codes; 1.
+    LONG MapAuthentication(LONG algorithm, DWORD *mode);
+    LONG MapCipher(LONG algorithm, DWORD *encryption);
+    LONG MapBssType(LONG bssType, LONG *networkMode);
 
     HMODULE m_hWlanApi = nullptr;
     LONG m_nEncryptedPassword = 0;

@@ -7,13 +7,18 @@
 // the byte counters and the last signal and link qualities, so throughput is
 // the traffic since the previous poll and the two qualities are smoothed.
 #include <cstring>
+#include <mutex>
 
 #include "api/gvar.h"
 #include "platform/adapter_discovery.h"
 #include "platform/debug_log.h"
 #include "softap/ht_table.h"
 #include "softap/softap.h"
+#include "softap/softap_vista.h"
 #include "softap/softap_xp.h"
+#include "nativewifi/native_wifi_mgr.h"
+#include "platform/conversions.h"
+#include "platform/net_config.h"
 
 namespace {
 
@@ -123,21 +128,32 @@ double SoftAP::HtWordToMbps(WORD htWord) {
     }
 }
 
-double SoftAP::GetLastTxRatefor11n(ULONG oid, WORD *htWord) {
+double SoftAP::GetLastTxRatefor11n(ULONG oid, WORD *htWord) { return GetLastTxRatefor11n(oid, htWord, nullptr); }
+
+double SoftAP::GetLastTxRatefor11n(ULONG oid, WORD *htWord, LONG *answered) {
     Trace trace("GetLastTxRatefor11n");
     // The driver answers 32 bits; the word is their low half.
     DWORD value = 0;
     ULONG returned = 0;
-    if (!OIDQueryInfo(oid, &value, sizeof(value), &returned)) return kUnknownRate;
+    LONG ok = OIDQueryInfo(oid, &value, sizeof(value), &returned) ? 1 : 0;
+    if (answered) *answered = ok;
+    if (!ok) return kUnknownRate;
     WORD word = static_cast<WORD>(value & 0xFFFF);
     if (htWord) *htWord = word;
     return HtWordToMbps(word);
 }
 
 double SoftAP::GetLastTxRate(const QN_802_11_LINK_STATUS *linkStatus, WORD *htWord) {
+    return GetLastTxRate(linkStatus, htWord, nullptr);
+}
+
+double SoftAP::GetLastTxRate(const QN_802_11_LINK_STATUS *linkStatus, WORD *htWord, LONG *answered) {
     Trace trace("GetLastTxRate", "[Korvane]  --> ");
+    if (answered) *answered = -1;
     if (IsLegacyFamily()) return GetLastTxRateforLegacy(linkStatus);
-    if (Is11nFamily()) return GetLastTxRatefor11n(Select(QN_OID_802_11_QUERY_LAST_TX_RATE, QN_OID_QUERY_LAST_TX_RATE), htWord);
+    if (Is11nFamily())
+        return GetLastTxRatefor11n(Select(QN_OID_802_11_QUERY_LAST_TX_RATE, QN_OID_QUERY_LAST_TX_RATE), htWord,
+                                   answered);
     return kUnknownRate;
 }
 
@@ -199,7 +215,9 @@ DWORD SoftAP::GetTxPower() {
     return percent == 0xFFFFFFFF ? 100 : percent;
 }
 
-void SoftAP::QueryHTStatus(WORD *htWord) {
+void SoftAP::QueryHTStatus(WORD *htWord) { QueryHTStatus(htWord, nullptr); }
+
+void SoftAP::QueryHTStatus(WORD *htWord, const DWORD *knownAnswer) {
     Trace trace("QueryHTStatus");
     if (!htWord) {
         DebugPrint("[Korvane] SoftAP::QueryHTStatus(): no place for the setting\n");
@@ -207,11 +225,84 @@ void SoftAP::QueryHTStatus(WORD *htWord) {
     }
     DWORD value = 0;
     if (Is11nFamily()) {
-        ULONG returned = 0;
-        OIDQueryInfo(Select(QN_OID_802_11_QUERY_LAST_TX_RATE, QN_OID_QUERY_LAST_TX_RATE), &value, sizeof(value),
-                     &returned);
+        if (knownAnswer) {
+            value = *knownAnswer;
+        } else {
+            ULONG returned = 0;
+            OIDQueryInfo(Select(QN_OID_802_11_QUERY_LAST_TX_RATE, QN_OID_QUERY_LAST_TX_RATE), &value, sizeof(value),
+                         &returned);
+        }
     }
     *htWord = static_cast<WORD>(value & 0xFFFF);
+}
+
+// ---------------------------------------------------------------- the poll
+
+void SoftAP::StoreRssi1(ApWLANStatus *s, LONG answered, bool smoothUnknown, LPCSTR lineEnd) {
+    if (!answered) {
+        s->Rssi1 = kUnknownRssi;
+        s->SignalQuality1 = 0;
+        DebugPrint("[Korvane] QueryApWLANStatus: Query RSSI1 Failed!%s", lineEnd);
+    } else if (s->Rssi1 == kUnknownRssi && !smoothUnknown) {
+        s->SignalQuality1 = 0;
+    } else {
+        DWORD quality = Smooth(static_cast<DWORD>(ConvertRssiToSignalQuality(s->Rssi1)), m_dwPrevSignalQuality);
+        s->SignalQuality1 = static_cast<LONG>(quality);
+        m_dwPrevSignalQuality = quality;
+    }
+}
+
+void SoftAP::StoreAntennaRssi(ApWLANStatus *s, LONG answered2, LONG answered3, LPCSTR lineEnd) {
+    struct Antenna {
+        LONG answered;
+        LONG *valid, *rssi, *quality;
+        LPCSTR failureLine;
+    };
+    const Antenna antennas[] = {
+        {answered2, &s->Rssi2Valid, &s->Rssi2, &s->SignalQuality2, "[Korvane] QueryApWLANStatus: Query RSSI2 Failed!%s"},
+        {answered3, &s->Rssi3Valid, &s->Rssi3, &s->SignalQuality3, "[Korvane] QueryApWLANStatus: Query RSSI3 Failed!%s"},
+    };
+    for (const Antenna &a : antennas) {
+        if (a.answered) {
+            *a.valid = 1;
+            *a.quality = *a.rssi == kUnknownRssi ? 0 : ConvertRssiToSignalQuality(*a.rssi);
+        } else {
+            *a.valid = 0;
+            *a.rssi = kUnknownRssi;
+            *a.quality = 0;
+            DebugPrint(a.failureLine, lineEnd);
+        }
+    }
+}
+
+void SoftAP::PollLinkStatus(ApWLANStatus *s, WORD *htWord, LONG *txRateAnswer, bool logFailure) {
+    *txRateAnswer = -1;
+    if (GetLinkStatus(&s->LinkStatus) == 1) {
+        s->TxRate = GetLastTxRate(&s->LinkStatus, htWord, txRateAnswer);
+        s->TxThroughput = GetTxThroughput(m_nFirstSample, &s->LinkStatus);
+        s->RxThroughput = GetRxThroughput(m_nFirstSample, &s->LinkStatus);
+        m_nFirstSample = 0;
+        double scaled = s->LinkStatus.LinkQuality * 1.2 + 10.0;
+        DWORD linkQuality = scaled >= 100.0 ? 100 : static_cast<DWORD>(scaled);
+        linkQuality = Smooth(linkQuality, m_dwPrevLinkQuality);
+        s->LinkStatus.LinkQuality = linkQuality;
+        m_dwPrevLinkQuality = linkQuality;
+    } else if (logFailure) {
+        DebugPrint("[Korvane] QueryApWLANStatus: Query LinkStatus Failed!\n");
+    }
+}
+
+void SoftAP::PollRxRateAndNoise(ApWLANStatus *s, WORD htWord) {
+    s->RxRate = GetLastRxRate();
+    GetNoiseLevel(s->Rssi1, s->Rssi2, s->Rssi3, s->Snr0, s->Snr1, &s->NoiseQuality, &s->Noise, htWord, s->RxRate);
+}
+
+void SoftAP::PollHtStatus(ApWLANStatus *s, WORD htWord, LONG txRateAnswer) {
+    s->HtTransmitSetting = 0;
+    // The word the transmit rate was read from is the driver's answer to
+    // the same question; a failed answer reads as 0, as a failed query does.
+    DWORD known = txRateAnswer == 1 ? htWord : 0;
+    QueryHTStatus(&s->HtTransmitSetting, txRateAnswer >= 0 ? &known : nullptr);
 }
 
 LONG SoftAP::FillApWLANStatus(ApWLANStatus *s) {
@@ -240,39 +331,10 @@ LONG SoftAP::FillApWLANStatus(ApWLANStatus *s) {
         DebugPrint("[Korvane] QueryApWLANStatus: Query BSSID Failed!\n");
     }
 
-    if (!query(OID_802_11_RSSI, &s->Rssi1, sizeof(s->Rssi1))) {
-        s->Rssi1 = kUnknownRssi;
-        s->SignalQuality1 = 0;
-        DebugPrint("[Korvane] QueryApWLANStatus: Query RSSI1 Failed!\n");
-    } else if (s->Rssi1 == kUnknownRssi) {
-        s->SignalQuality1 = 0;
-    } else {
-        DWORD quality = Smooth(static_cast<DWORD>(ConvertRssiToSignalQuality(s->Rssi1)), m_dwPrevSignalQuality);
-        s->SignalQuality1 = static_cast<LONG>(quality);
-        m_dwPrevSignalQuality = quality;
-    }
-    struct Antenna {
-        ULONG oid;
-        LONG *valid, *rssi, *quality;
-        LPCSTR failureLine;
-    };
-    const Antenna antennas[] = {
-        {Select(QN_OID_802_11_QUERY_RSSI_2, QN_OID_QUERY_RSSI_2), &s->Rssi2Valid, &s->Rssi2, &s->SignalQuality2,
-         "[Korvane] QueryApWLANStatus: Query RSSI2 Failed!\n"},
-        {Select(QN_OID_802_11_QUERY_RSSI_3, QN_OID_QUERY_RSSI_3), &s->Rssi3Valid, &s->Rssi3, &s->SignalQuality3,
-         "[Korvane] QueryApWLANStatus: Query RSSI3 Failed!\n"},
-    };
-    for (const Antenna &a : antennas) {
-        if (query(a.oid, a.rssi, sizeof(*a.rssi))) {
-            *a.valid = 1;
-            *a.quality = *a.rssi == kUnknownRssi ? 0 : ConvertRssiToSignalQuality(*a.rssi);
-        } else {
-            *a.valid = 0;
-            *a.rssi = kUnknownRssi;
-            *a.quality = 0;
-            DebugPrint("%s", a.failureLine);
-        }
-    }
+    StoreRssi1(s, query(OID_802_11_RSSI, &s->Rssi1, sizeof(s->Rssi1)), false, "\n");
+    LONG answered2 = query(Select(QN_OID_802_11_QUERY_RSSI_2, QN_OID_QUERY_RSSI_2), &s->Rssi2, sizeof(s->Rssi2));
+    LONG answered3 = query(Select(QN_OID_802_11_QUERY_RSSI_3, QN_OID_QUERY_RSSI_3), &s->Rssi3, sizeof(s->Rssi3));
+    StoreAntennaRssi(s, answered2, answered3, "\n");
     GetSNR(&s->Snr0, &s->Snr1);
 
     if (!query(OID_802_11_CONFIGURATION, &s->Configuration, sizeof(s->Configuration)))
@@ -283,24 +345,11 @@ LONG SoftAP::FillApWLANStatus(ApWLANStatus *s) {
         DebugPrint("[Korvane] QueryApWLANStatus: Query Authentication Failed!\n");
 
     WORD htWord = 0;
-    if (GetLinkStatus(&s->LinkStatus) == 1) {
-        s->TxRate = GetLastTxRate(&s->LinkStatus, &htWord);
-        s->TxThroughput = GetTxThroughput(m_nFirstSample, &s->LinkStatus);
-        s->RxThroughput = GetRxThroughput(m_nFirstSample, &s->LinkStatus);
-        m_nFirstSample = 0;
-        double scaled = s->LinkStatus.LinkQuality * 1.2 + 10.0;
-        DWORD linkQuality = scaled >= 100.0 ? 100 : static_cast<DWORD>(scaled);
-        linkQuality = Smooth(linkQuality, m_dwPrevLinkQuality);
-        s->LinkStatus.LinkQuality = linkQuality;
-        m_dwPrevLinkQuality = linkQuality;
-    } else {
-        DebugPrint("[Korvane] QueryApWLANStatus: Query LinkStatus Failed!\n");
-    }
-    s->RxRate = GetLastRxRate();
-    GetNoiseLevel(s->Rssi1, s->Rssi2, s->Rssi3, s->Snr0, s->Snr1, &s->NoiseQuality, &s->Noise, htWord, s->RxRate);
+    LONG txRateAnswer = -1;
+    PollLinkStatus(s, &htWord, &txRateAnswer, true);
+    PollRxRateAndNoise(s, htWord);
     s->TxPower = GetTxPower();
-    s->HtTransmitSetting = 0;
-    QueryHTStatus(&s->HtTransmitSetting);
+    PollHtStatus(s, htWord, txRateAnswer);
 
     // The driver fills the counters up to the WEP-undecryptable count; the
     // caller's padding after the length field is left alone.
@@ -321,17 +370,17 @@ LONG SoftAP::FillApWLANStatus(ApWLANStatus *s) {
     return GetNetConfig(m_Adapter.szName, m_Adapter.szNetCfgInstanceId, &s->AdapterNetInfo);
 }
 
-// The base query is the 2000/XP one; the Vista object, which reads most of
-// the record through the Native Wi-Fi manager, replaces it.
+// The base query is the 2000/XP one under the base's name.
 LONG SoftAP::QueryApWLANStatus(ApWLANStatus *status) {
     DebugPrint("[Korvane] --> SoftAP::QueryApWLANStatus()\n");
     if (!status) {
         DebugPrint("[Korvane] SoftAP::QueryApWLANStatus(): no status record given\n");
         return 0;
     }
-    if (gVar.nOSCode > kLastOsCodeOf2000XpOids)
-        DebugPrint("[Korvane] SoftAP::QueryApWLANStatus(): the Native Wi-Fi fields are not supported yet\n");
-    FillApWLANStatus(status);
+    {
+        std::lock_guard<std::mutex> lock(m_StatisticsLock);
+        FillApWLANStatus(status);
+    }
     DebugPrint("[Korvane] <-- SoftAP::QueryApWLANStatus()\n");
     return 1;
 }
@@ -342,7 +391,99 @@ LONG SoftAP_XP::QueryApWLANStatus(ApWLANStatus *status) {
         DebugPrint("[Korvane] SoftAP_XP::QueryApWLANStatus(): no status record given\n");
         return 0;
     }
-    status->ExtraInfoValid = FillApWLANStatus(status);
+    {
+        std::lock_guard<std::mutex> lock(m_StatisticsLock);
+        status->ExtraInfoValid = FillApWLANStatus(status);
+    }
     DebugPrint("[Korvane] <-- SoftAP_XP::QueryApWLANStatus()\n");
+    return 1;
+}
+
+// Vista and later: the connection through the WLAN service, the signal
+// values and counters through the manager's driver requests, the rates and
+// noise as on 2000/XP.
+LONG SoftAP_Vista::QueryApWLANStatus(ApWLANStatus *s) {
+    DebugPrint("[Korvane] --> SoftAP::QueryApWLANStatus()\n");
+    if (!s) {
+        DebugPrint("[Korvane] SoftAP_Vista::QueryApWLANStatus(): no status record given\n");
+        return 0;
+    }
+    CNativeWiFiMgr *manager = m_pNativeWiFiMgr;
+    if (!manager) {
+        // Without the WLAN service the interface state cannot be read.
+        DebugPrint("[Korvane] SoftAP_Vista::QueryApWLANStatus(): no Native Wi-Fi manager\n");
+        s->MediaStateValid = 0;
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(m_StatisticsLock);
+    LONG connected = 0;
+    if (manager->IsInterfaceConnected(&connected) != ERROR_SUCCESS) {
+        s->MediaStateValid = 0;
+        return 0;
+    }
+    s->MediaStateValid = 1;
+    s->MediaState = connected == 1 ? 0 : 1;
+
+    DOT11_SSID ssid;
+    manager->GetCurrentSsid(&ssid);
+    std::memcpy(&s->Ssid, &ssid, sizeof(s->Ssid));
+    manager->GetCurrentBssid(s->Bssid);
+    LONG extraInfo = static_cast<LONG>(s->ExtraInfo);
+    s->ExtraInfoValid = manager->QueryExtraInfo(&extraInfo) ? 1 : 0;
+    s->ExtraInfo = static_cast<DWORD>(extraInfo);
+
+    StoreRssi1(s, manager->QueryRSSI1(&s->Rssi1), true, "");
+    LONG answered2 = manager->QueryRSSI2(&s->Rssi2);
+    LONG answered3 = manager->QueryRSSI3(&s->Rssi3);
+    StoreAntennaRssi(s, answered2, answered3, "");
+    LONG snr = 0;
+    s->Snr0 = manager->QuerySNR0(&snr) ? static_cast<DWORD>(snr) : 0;
+    snr = 0;
+    s->Snr1 = manager->QuerySNR1(&snr) ? static_cast<DWORD>(snr) : 0;
+
+    DWORD channel = static_cast<DWORD>(-1);
+    manager->GetChannelNumber(&channel);
+    s->Configuration.DSConfig = ChannelToFrequency(channel);
+    DebugPrint("[Korvane] SoftAP_Vista::QueryApWLANStatus: Configuration (ChannelToFrequency(%d) = %d)",
+               static_cast<int>(channel), static_cast<int>(s->Configuration.DSConfig));
+
+    WORD htWord = 0;
+    LONG txRateAnswer = -1;
+    PollLinkStatus(s, &htWord, &txRateAnswer, false);
+    PollRxRateAndNoise(s, htWord);
+    PollHtStatus(s, htWord, txRateAnswer);
+    GetNetConfig(m_Adapter.szName, m_Adapter.szNetCfgInstanceId, &s->AdapterNetInfo);
+    manager->QueryStatistics(&s->Statistics, &s->WEPICVErrorCount);
+
+    LONG authentication = DOT11_AUTH_ALGO_80211_OPEN;
+    LONG cipher = DOT11_CIPHER_ALGO_NONE;
+    LONG bssType = dot11_BSS_type_infrastructure;
+    LONG connectionMode = static_cast<LONG>(s->ConnectionMode);
+    LONG oneX = s->Dot1xEnabled;
+    if (manager->GetConnectionAttributes(&ssid, s->Bssid, &authentication, &cipher, &bssType, &connectionMode,
+                                         s->ProfileName, sizeof(s->ProfileName) / sizeof(s->ProfileName[0]),
+                                         &oneX) == ERROR_SUCCESS) {
+        std::memcpy(&s->Ssid, &ssid, sizeof(s->Ssid));
+        s->ConnectionMode = static_cast<DWORD>(connectionMode);
+        s->Dot1xEnabled = oneX;
+    }
+    MapAuthentication(authentication, &s->AuthenticationMode);
+    MapCipher(cipher, &s->EncryptionStatus);
+    MapBssType(bssType, &s->NetworkMode);
+    return 1;
+}
+
+LONG SoftAP_Vista::MapAuthentication(LONG algorithm, DWORD *mode) {
+    *mode = static_cast<DWORD>(m_pNativeWiFiMgr->Dot11AuthToAuthMode(algorithm));
+    return 1;
+}
+
+LONG SoftAP_Vista::MapCipher(LONG algorithm, DWORD *encryption) {
+    *encryption = static_cast<DWORD>(m_pNativeWiFiMgr->Dot11CipherToEncryption(algorithm));
+    return 1;
+}
+
+LONG SoftAP_Vista::MapBssType(LONG bssType, LONG *networkMode) {
+    *networkMode = m_pNativeWiFiMgr->Dot11BssTypeToNetworkMode(bssType);
     return 1;
 }

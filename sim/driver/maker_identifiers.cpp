@@ -5,6 +5,7 @@
 // Numbers as the library sends them: 2000/XP queries 0x0D71nnnn and sets
 // 0x0DF1nnnn; Vista queries 0xFF0Cnnnn or 0xFF71nnnn and sets 0xFF8Cnnnn;
 // published identifiers as published, their sets with the set mark.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -179,6 +180,7 @@ void ReplacementDriver::installMakerIdentifiers() {
     define("opMode", le32(0)).pair(0x0D710126, 0xFF0C001A);  // 0 station, 1 access point
     define("resetCounters", le32(0)).sets({0x0DF10103, 0xFF8C000C}).afterSet([](ReplacementDriver &d, Exchange &) {
         if (d.has("statistics")) d.setBytes("statistics", Bytes(d.bytes("statistics").size(), 0));
+        if (d.has("wepIcvErrors")) d.setBytes("wepIcvErrors", Bytes(8, 0));
         return DWORD(0);
     });
     define("macTable", zeros(324)).queries({0x0D71010B, 0xFF0C0029}).minLength(260);
@@ -223,6 +225,21 @@ void ReplacementDriver::installMakerIdentifiers() {
     define("lastTxRate", le32(0x4007)).queries({0x0D71011C, 0xFF0C0021});
     define("lastRxRate", le32(0x4007)).queries({0x0D71011B, 0xFF0C000E});
     define("statistics", statistics()).queries({0x0D020212}).minLength(176);  // OID_802_11_STATISTICS
+    // The Vista driver's statistics record (184 bytes): the 802.11 counters
+    // at the offsets of NDIS_802_11_STATISTICS up to the CCMP and
+    // four-way-handshake counts (176 bytes), then the WEP ICV error count
+    // in place of the WEP-excluded count. Both come from the same counters.
+    define("wepIcvErrors", {7, 0, 0, 0, 0, 0, 0, 0});
+    define("statisticsVista", zeros(184)).queries({0xFF0C000B}).onQuery([](ReplacementDriver &d, Exchange &x) {
+        if (x.length < 184) return kShortQueryBufferError;
+        Bytes counters = d.bytes("statistics");
+        Bytes wepIcv = d.bytes("wepIcvErrors");
+        std::memset(x.buffer, 0, 184);
+        std::memcpy(x.buffer, counters.data(), std::min<size_t>(counters.size(), 176));
+        std::memcpy(x.buffer + 176, wepIcv.data(), std::min<size_t>(wepIcv.size(), 8));
+        x.written = 184;
+        return DWORD(0);
+    });
     define("rcvOk", le32(5000)).queries({0x00020102});                        // OID_GEN_RCV_OK
     define("rcvNoBuffer", le32(3)).queries({0x00020105});                     // OID_GEN_RCV_NO_BUFFER
 }

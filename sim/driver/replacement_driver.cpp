@@ -33,6 +33,31 @@ bool ReplacementDriver::isPrivateIdentifier(DWORD oid) {
     }
 }
 
+ReplacementDriver::Generation ReplacementDriver::generationOf(DWORD oid) {
+    // Two numbers of the 2000/XP families that the maker's Vista driver
+    // kept answering, as the Vista configuration sequence sends them: the
+    // preamble query and OID_802_11_NETWORK_TYPES_SUPPORTED.
+    if (oid == 0x0D710101 || oid == 0x0D010203) return Generation::Both;
+    switch (oid >> 16) {
+        case 0x0D71: case 0x0DF1:
+            return Generation::Windows2000Xp;
+        case 0xFF0C: case 0xFF8C: case 0xFF71: case 0xFFF1: case 0xFF81:
+        case 0x0E01:  // OID_DOT11_* of the Native Wi-Fi interface
+            return Generation::VistaAndLater;
+        case 0x0D01: case 0x0D02: case 0x0D81: case 0x0D82:
+            // OID_802_11_* below 0x0300; OID_DOT11_* from 0x0D010300 on.
+            return (oid & 0xFF00) >= 0x0300 ? Generation::VistaAndLater : Generation::Windows2000Xp;
+        default:
+            return Generation::Both;  // OID_GEN_*, OID_802_3_*
+    }
+}
+
+ReplacementDriver::Generation ReplacementDriver::machineGeneration() {
+    Machine *machine = ScopedMachine::currentOrNull();
+    if (!machine || machine->os.major >= 6) return Generation::VistaAndLater;
+    return Generation::Windows2000Xp;
+}
+
 ReplacementDriver::ReplacementDriver() { installMakerIdentifiers(); }
 
 // ---------------------------------------------------------------- items
@@ -290,7 +315,10 @@ BOOL ReplacementDriver::deviceIoControl(DWORD controlCode, LPVOID in, DWORD inLe
                 it = nthRules_.erase(it);
             }
         }
-        if (auto f = failures_.find(r.oid); f != failures_.end()) {
+        Generation generation = generationOf(r.oid);
+        if (generation != Generation::Both && generation != machineGeneration()) {
+            error = kRefusedIdentifierError;
+        } else if (auto f = failures_.find(r.oid); f != failures_.end()) {
             error = f->second.error;
             bytesReturned = std::min(f->second.bytesReported, outLength);
         } else if (nthError) {

@@ -19,6 +19,17 @@
 // Identifiers the driver does not know are refused as an NDIS miniport
 // refuses an unsupported OID: the control call fails with
 // kRefusedIdentifierError.
+//
+// The driver is of the machine's generation, read at each request: behind
+// Windows 2000/XP (major version 5) the NDIS 5 driver answers the private
+// 0x0D71/0x0DF1 identifiers and the published 802.11 ones
+// (OID_802_11_*); behind Vista and later the Native Wi-Fi driver answers the
+// private 0xFF0C/0xFF71/0xFF8C/0xFFF1 identifiers, the Native Wi-Fi ones
+// (OID_DOT11_*) and the standard numbers with the Vista set mark
+// (0xFF81nnnn). Each refuses the other generation's identifiers as unknown;
+// the general NDIS and 802.3 identifiers reach both, and so do the two
+// 2000/XP numbers the Vista driver kept (the preamble query 0x0D710101 and
+// OID_802_11_NETWORK_TYPES_SUPPORTED).
 #pragma once
 #include <windows.h>
 
@@ -194,6 +205,12 @@ public:
     // True for the driver's private families (0x0D71/0x0DF1, 0xFF0C/0xFF8C,
     // 0xFF71/0xFFF1): another maker's driver does not know them.
     static bool isPrivateIdentifier(DWORD oid);
+    // Which driver generation knows an identifier.
+    enum class Generation { Both, Windows2000Xp, VistaAndLater };
+    static Generation generationOf(DWORD oid);
+    // The generation of the machine the request reaches (Vista and later
+    // when no machine is current).
+    static Generation machineGeneration();
 
 private:
     struct FailRule {

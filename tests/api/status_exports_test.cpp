@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ap_fixture.h"
+#include "status_record.h"
 #include "softap/wlan_status.h"
 
 using kvtest::AccessPointTest;
@@ -17,29 +18,10 @@ using sim::driver::le32;
 
 namespace {
 
-constexpr BYTE kSentinel = 0xA5;
-
-// The record the caller hands in: every byte preset so that a field left
-// alone is seen.
-ApWLANStatus sentinelStatus() {
-    ApWLANStatus s;
-    std::memset(&s, kSentinel, sizeof(s));
-    return s;
-}
-
-bool untouched(const void *field, size_t size) {
-    const BYTE *b = static_cast<const BYTE *>(field);
-    for (size_t i = 0; i < size; ++i)
-        if (b[i] != kSentinel) return false;
-    return true;
-}
-
-Bytes linkStatusBytes(DWORD txRate, DWORD quality, DWORD txBytes, DWORD rxBytes) {
-    Bytes b(20, 0);
-    const DWORD v[] = {txRate, quality, txBytes, rxBytes};
-    std::memcpy(b.data(), v, sizeof v);
-    return b;
-}
+constexpr BYTE kSentinel = kvtest::kStatusSentinel;
+using kvtest::sentinelStatus;
+using kvtest::untouched;
+using kvtest::linkStatusBytes;
 
 class StatusTest : public AccessPointTest {
 protected:
@@ -114,6 +96,8 @@ TEST_F(StatusTest, RecordOfAConfiguredAccessPointByteForByte) {
     // Nothing of the Vista part is written on XP.
     for (size_t i = kApWLANStatusSize2000Xp; i < sizeof(ApWLANStatus); ++i) ASSERT_EQ(a[i], kSentinel) << i;
     EXPECT_GE(kvtest::withoutProbe(driver).size(), 20u);
+    // The last transmit rate gives the rate and the HT word from one answer.
+    EXPECT_EQ(driver.requestsFor(0x0D71011C).size(), 1u);
     EXPECT_TRUE(machine.debug.contains("[Korvane] --> SoftAP_XP::QueryApWLANStatus()\n"));
     EXPECT_TRUE(machine.debug.contains("[Korvane] <-- SoftAP_XP::QueryApWLANStatus()\n"));
 }
@@ -211,6 +195,9 @@ TEST_F(StatusTest, FailedRequestsLeaveTheirFallbacks) {
     machine.addAdapter(wired);
 
     ApWLANStatus s = poll();
+    // Without the link status the HT word is still asked for, once.
+    EXPECT_EQ(s.HtTransmitSetting, 0x4007);
+    EXPECT_EQ(driver.requestsFor(0x0D71011C).size(), 1u);
     EXPECT_EQ(s.MediaStateValid, 0);
     EXPECT_EQ(s.Ssid.Ssid[0], 0);
     EXPECT_EQ(s.Ssid.Ssid[1], kSentinel);
@@ -237,6 +224,18 @@ TEST_F(StatusTest, FailedRequestsLeaveTheirFallbacks) {
     // The first sample is the first poll whose link status was read.
     driver.clearScript();
     EXPECT_EQ(poll().TxThroughput, 0.0);
+}
+
+TEST_F(StatusTest, UnansweredTransmitRateGivesTheRateFallbackAndNoHtWord) {
+    bringUp(4);
+    driver.failOid(0x0D71011C);
+    ApWLANStatus s = poll();
+    EXPECT_EQ(s.TxRate, 1.0);
+    EXPECT_EQ(s.HtTransmitSetting, 0);
+    EXPECT_EQ(driver.requestsFor(0x0D71011C).size(), 1u);
+    // The log keeps both operations' lines.
+    EXPECT_TRUE(machine.debug.contains("[Korvane] --> SoftAP::GetLastTxRatefor11n()\n"));
+    EXPECT_TRUE(machine.debug.contains("[Korvane] <-- SoftAP::QueryHTStatus()\n"));
 }
 
 TEST_F(StatusTest, UnknownRssiGivesNoQualityAndDoesNotSmooth) {

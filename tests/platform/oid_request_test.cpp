@@ -12,6 +12,7 @@
 #include "api/gvar.h"
 #include "driver/replacement_driver.h"
 #include "korvane_library.h"
+#include "os_generation.h"
 #include "platform/oid_request.h"
 #include "platform/settings.h"
 
@@ -43,7 +44,7 @@ protected:
         savedOsCode = gVar.nOSCode;
         savedSettings = gVar.pSettings;
         gVar.pSettings = settings.get();
-        gVar.nOSCode = 21;
+        kvtest::runOnOsCode(machine, 21);
         machine.debug.clear();
     }
     void TearDown() override {
@@ -87,7 +88,7 @@ TEST_F(OidRequestTest, SetMarkFollowsTheOsCode) {
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << "OS " << row.os << " oid 0x" << std::hex << row.passed);
-        gVar.nOSCode = row.os;
+        kvtest::runOnOsCode(machine, row.os);
         driver.clearRequests();
         BYTE value[32] = {1, 2, 3, 4};
         DWORD length = (row.passed & 0xFFFF) == 0x0211 || (row.passed & 0xFFFF) == 0x003B ? 32 : 4;
@@ -106,7 +107,7 @@ TEST_F(OidRequestTest, SetMarkFollowsTheOsCode) {
 TEST_F(OidRequestTest, SetIsSeenByTheNextQuery) {
     for (LONG os : {21, 24, 41}) {
         SCOPED_TRACE(os);
-        gVar.nOSCode = os;
+        kvtest::runOnOsCode(machine, os);
         DWORD query = os > 30 ? 0xFF0C001A : 0x0D710126;
         DWORD mode = static_cast<DWORD>(os);
         ASSERT_EQ(OIDSetInfo(path.c_str(), query, &mode, 4), 1);
@@ -122,7 +123,7 @@ TEST_F(OidRequestTest, SetWithoutDataReachesTheDriver) {
     // copy like any other set.
     for (LONG os : {21, 24}) {
         SCOPED_TRACE(os);
-        gVar.nOSCode = os;
+        kvtest::runOnOsCode(machine, os);
         unsigned before = driver.setCount("genMicError");
         EXPECT_EQ(OIDSetInfo(path.c_str(), 0x0DF10115, nullptr, 0), 1);
         EXPECT_EQ(driver.setCount("genMicError"), before + 1);
@@ -140,7 +141,7 @@ TEST_F(OidRequestTest, XpX64SendsACopyOfTheValue) {
     });
     for (LONG os : {21, 24}) {
         SCOPED_TRACE(os);
-        gVar.nOSCode = os;
+        kvtest::runOnOsCode(machine, os);
         BYTE value[4] = {1, 2, 3, 4};
         ASSERT_EQ(OIDSetInfo(path.c_str(), 0x0D71F001, value, 4), 1);
         EXPECT_EQ(driver.lastRequest()->bytesIn, (Bytes{1, 2, 3, 4}));
@@ -156,7 +157,7 @@ TEST_F(OidRequestTest, XpX64SetWithoutMemoryForItsCopyIsNotSent) {
     } rows[] = {{24, 0}, {21, 1}};  // only XP x64 needs the copy
     for (const auto &row : rows) {
         SCOPED_TRACE(row.os);
-        gVar.nOSCode = row.os;
+        kvtest::runOnOsCode(machine, row.os);
         driver.clearRequests();
         machine.debug.clear();
         const unsigned opensBefore = driver.opens();
@@ -260,7 +261,7 @@ TEST_F(OidRequestTest, SetLogLines) {
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.os);
-        gVar.nOSCode = row.os;
+        kvtest::runOnOsCode(machine, row.os);
         machine.debug.clear();
         EXPECT_EQ(OIDSetInfo(path.c_str(), row.os > 30 ? 0xFF0C001A : 0x0D710126, &value, 4), 1);
         EXPECT_TRUE(machine.debug.lines().empty()) << "a successful set writes no line";
@@ -281,7 +282,7 @@ TEST_F(OidRequestTest, SmallQueriesChooseTheirNumbering) {
                 {31, 0xFF0C0004, 0xFF0C0005, 0xFF0C0008}, {41, 0xFF0C0004, 0xFF0C0005, 0xFF0C0008}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.os);
-        gVar.nOSCode = row.os;
+        kvtest::runOnOsCode(machine, row.os);
         driver.clearRequests();
         DWORD eeprom = 0, firmware = 0;
         LONG sideBand = 0;
@@ -333,7 +334,7 @@ TEST_F(OidRequestTest, SmallQueriesFail) {
 TEST_F(OidRequestTest, ProbeTellsTheMakersDriver) {
     for (LONG os : {21, 41}) {
         SCOPED_TRACE(os);
-        gVar.nOSCode = os;
+        kvtest::runOnOsCode(machine, os);
         driver.beAnotherMakersDriver(false);
         EXPECT_EQ(IsDriverResponding(path.c_str()), 1);
         // The device opens, but the private firmware query is unknown.

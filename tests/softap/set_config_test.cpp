@@ -11,6 +11,7 @@
 #include "softap/config_steps.h"
 #include "softap/softap_xp.h"
 #include "tests/api/ap_fixture.h"
+#include "tests/support/os_generation.h"
 #include "tests/platform/library_state_fixture.h"
 #include "tests/softap/set_config_cases.h"
 
@@ -33,7 +34,7 @@ protected:
         drv->clearRequests();
         machine.debug.clear();
     }
-    void onOs(LONG os) { gVar.nOSCode = os; }
+    void onOs(LONG os) { kvtest::runOnOsCode(machine, os); }
     // Runs check for every configuration on each generation, each on a
     // driver in its default state, so that every compared setting differs.
     template <class Check> void forEachScenario(Check &&check) {

@@ -14,6 +14,7 @@
 #include "softap/config_registry.h"
 #include "softap/softap_xp.h"
 #include "tests/api/ap_fixture.h"
+#include "tests/support/os_generation.h"
 #include "tests/platform/library_state_fixture.h"
 #include "tests/softap/set_config_cases.h"
 
@@ -37,7 +38,7 @@ protected:
         drv->clearRequests();
         machine.debug.clear();
     }
-    void onOs(LONG os) { gVar.nOSCode = os; }
+    void onOs(LONG os) { kvtest::runOnOsCode(machine, os); }
     void freshDriver() {
         adapter->driver.reset();
         drv = &sim::driver::attachDriver(*adapter);

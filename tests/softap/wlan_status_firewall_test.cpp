@@ -1,5 +1,5 @@
-// The base object's status query (the one the Vista object will replace),
-// and removing a firewall entry, which no export reaches.
+// The base object's status query, and removing a firewall entry, which no
+// export reaches.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,16 +19,6 @@ TEST_F(BaseObjectTest, BaseStatusKeepsTheExtraInfoFlag) {
     EXPECT_EQ(ap.QueryApWLANStatus(&s), 1);
     EXPECT_EQ(s.ExtraInfoValid, 1);  // only the XP object puts the network-configuration result here
     EXPECT_TRUE(machine.debug.contains("[Korvane] --> SoftAP::QueryApWLANStatus()\n"));
-}
-
-TEST_F(BaseObjectTest, BaseStatusOnVistaUsesTheVistaNumbersAndSaysWhatIsMissing) {
-    bootOn(6, 1, 7601);
-    ApWLANStatus s{};
-    EXPECT_EQ(ap.QueryApWLANStatus(&s), 1);
-    EXPECT_EQ(drv->requestsFor(0x0D710102).size(), 0u);
-    EXPECT_EQ(drv->requestsFor(0xFF0C0009).size(), 1u);  // link status
-    EXPECT_EQ(drv->requestsFor(0xFF0C000D).size(), 1u);  // extra information
-    EXPECT_TRUE(machine.debug.contains("the Native Wi-Fi fields are not supported yet"));
 }
 
 class FirewallRemoval : public ::testing::Test {

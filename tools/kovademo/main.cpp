@@ -17,6 +17,8 @@
 #include "platform/adapter_record.h"
 #include "platform/net_config.h"
 #include "softap/ap_config.h"
+#include "softap/wlan_status.h"
+#include "wlan_adhoc.h"
 
 namespace {
 
@@ -137,6 +139,67 @@ std::string ip(const BYTE *a) {
     return text;
 }
 
+const char *authenticationName(DWORD code) {
+    switch (code) {
+    case 0: return "open";
+    case 1: return "shared key";
+    case 2: return "auto switch";
+    case 3: return "WPA";
+    case 4: return "WPA-PSK";
+    case 5: return "WPA-None";
+    case 6: return "WPA2";
+    case 7: return "WPA2-PSK";
+    case 10: return "WAPI-PSK";
+    case 11: return "WAPI certificate";
+    case 13: return "CCKM";
+    default: return "unknown";
+    }
+}
+
+const char *encryptionName(DWORD code) {
+    switch (code) {
+    case 0: return "WEP";
+    case 1: return "no encryption";
+    case 4: return "TKIP";
+    case 6: return "AES";
+    case 9: case 10: case 11: return "CCX";
+    default: return "unknown";
+    }
+}
+
+// The access point's state as the caller polls it: the Vista query on Vista
+// and later (the connection as the WLAN service reports it), the 2000/XP
+// query before.
+void showStatus(Library &lib, LONG os) {
+    ApWLANStatus s;
+    std::memset(&s, 0, sizeof s);
+    LONG polled = lib.fn<LONG(ApWLANStatus *)>("KOVA_QueryApWLANStatus")(&s);
+    std::printf("KOVA_QueryApWLANStatus %ld (%s query)\n", static_cast<long>(polled),
+                os > 30 ? "Vista" : "2000/XP");
+    if (polled != 1) return;
+    char ssid[33] = {};
+    std::memcpy(ssid, s.Ssid.Ssid, s.Ssid.SsidLength < 32 ? s.Ssid.SsidLength : 32);
+    std::printf("  SSID                 \"%s\", BSSID %02X-%02X-%02X-%02X-%02X-%02X, media %s\n", ssid, s.Bssid[0],
+                s.Bssid[1], s.Bssid[2], s.Bssid[3], s.Bssid[4], s.Bssid[5],
+                s.MediaStateValid != 1 ? "unknown" : s.MediaState == 0 ? "connected" : "not connected");
+    DWORD kHz = s.Configuration.DSConfig;
+    std::printf("  channel              %ld (%lu kHz)\n", static_cast<long>(lib.fn<LONG(DWORD)>("KOVA_FrequencyToChannel")(kHz)),
+                static_cast<unsigned long>(kHz));
+    std::printf("  security             %s, %s\n", authenticationName(s.AuthenticationMode),
+                encryptionName(s.EncryptionStatus));
+    // The driver's station table begins with the number of its entries.
+    BYTE table[kMacTableSize] = {};
+    if (lib.fn<LONG(LPVOID)>("KOVA_QueryMacTable")(table) == 1) {
+        DWORD stations = 0;
+        std::memcpy(&stations, table, sizeof stations);
+        std::printf("  stations             %lu\n", static_cast<unsigned long>(stations));
+    } else {
+        std::printf("  stations             not available\n");
+    }
+    std::printf("  signal               %ld dBm, quality %ld; transmit %.1f Mbit/s\n", static_cast<long>(s.Rssi1),
+                static_cast<long>(s.SignalQuality1), s.TxRate);
+}
+
 void applyConfiguration(Library &lib, sim::Machine &machine, const AdapterRecord &chosen, pApConfigData &config,
                         const Request &request) {
     config.lFreq = lib.fn<LONG(DWORD)>("KOVA_ChannelToFrequency")(static_cast<DWORD>(request.channel));
@@ -167,6 +230,17 @@ void applyConfiguration(Library &lib, sim::Machine &machine, const AdapterRecord
     if (dhcp == 1 && lib.fn<LONG(const AdapterRecord *, NetInfo *)>("KOVA_GetNetConfig")(&chosen, &net) == 1)
         std::printf("network                %s, address %s, mask %s\n", net.bDHCPEnable ? "DHCP" : "static",
                     ip(net.IpAddrs).c_str(), ip(net.SubnetMask).c_str());
+
+    LONG os = lib.fn<LONG()>("KOVA_GetWinOS")();
+    if (os > 30) {
+        // On Vista and later Windows sees the access point as an open ad hoc
+        // network of its SSID; the WLAN service forms it.
+        lib.fn<void(LPCSTR, LONG)>("KOVA_SetVistaWindowsProfile")(request.ssid.c_str(),
+                                                                  static_cast<LONG>(request.ssid.size()));
+        bool formed = adapter && sim::formRequestedAdhocNetwork(machine, *adapter, request.ssid);
+        std::printf("KOVA_SetVistaWindowsProfile  ad hoc network %s\n", formed ? "formed" : "not formed");
+    }
+    showStatus(lib, os);
 }
 
 }  // namespace
