@@ -56,6 +56,26 @@ bool RecordFits(const ExtAPConfigData &config, LPCSTR operation) {
     return true;
 }
 
+// A key of 64 characters is a 32-byte key written as hexadecimal digits;
+// anything else in those 64 characters is no key the service could take.
+// False, with an error line naming the setting (never the key), for one
+// that is not.
+bool KeyDigitsAcceptable(const ExtAPConfigData &config, LPCSTR operation) {
+    if (config.dwKeyLength != kHexKeyLength) return true;
+    for (DWORD i = 0; i < kHexKeyLength; ++i) {
+        CHAR c = static_cast<CHAR>(config.Key[i]);
+        bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) {
+            DebugPrintLevel(DEBUG_LEVEL_ERROR,
+                            "[Korvane] CNativeWiFiHostedNetwork::%s(): %s of 64 characters is not 64 hexadecimal "
+                            "digits, nothing set\n",
+                            operation, kValuePsk);
+            return false;
+        }
+    }
+    return true;
+}
+
 LONG WriteText(LPCSTR keyPath, LPCSTR valueName, const void *text, DWORD length) {
     return SetRegValue(HKEY_LOCAL_MACHINE, keyPath, valueName, static_cast<const BYTE *>(text), REG_SZ, length);
 }
@@ -240,38 +260,41 @@ LONG CNativeWiFiHostedNetwork::ReadExtAPConfig(ExtAPConfigData *config, LPCSTR d
     }
     if (ReadText(keyPath, kValuePskLength, text) == REGUTIL_OK)
         config->dwKeyLength = static_cast<DWORD>(std::strtoul(text, nullptr, 10));
+    DWORD keyBytes = 0;
     if (ReadText(keyPath, kValuePsk, text) == REGUTIL_OK && m_pRegistryClient) {
-        // A value stored in clear text before scrambling was used still loads.
+        // Either form loads: scrambled, or plain as stored with scrambling
+        // off or before it was used.
         std::string key = m_pRegistryClient->DecryptValue(text);
-        DWORD count = config->dwKeyLength < kMaxKeyLength ? config->dwKeyLength : kMaxKeyLength;
-        if (count > key.size()) count = static_cast<DWORD>(key.size());
-        std::memcpy(config->Key, key.data(), count);
+        keyBytes = config->dwKeyLength < kMaxKeyLength ? config->dwKeyLength : kMaxKeyLength;
+        if (keyBytes > key.size()) keyBytes = static_cast<DWORD>(key.size());
+        std::memcpy(config->Key, key.data(), keyBytes);
         WipeSecret(key.data(), static_cast<DWORD>(key.size()));
     }
+    // A length the key field cannot hold reads as the key bytes there are,
+    // so the record can be written back as it was read.
+    if (config->dwKeyLength > kMaxKeyLength) config->dwKeyLength = keyBytes;
     WipeSecret(text, sizeof(text));
     return 1;
 }
 
 LONG CNativeWiFiHostedNetwork::WriteExtAPConfig(const ExtAPConfigData &config, LPCSTR driverInstance) {
-    if (!RecordFits(config, "WriteExtAPConfig")) return 0;
+    if (!RecordFits(config, "WriteExtAPConfig") || !KeyDigitsAcceptable(config, "WriteExtAPConfig")) return 0;
     char keyPath[kKeyPathSize];
     if (!BuildKeyPath(driverInstance, keyPath)) {
         DebugPrint("[Korvane] CNativeWiFiHostedNetwork::WriteExtAPConfig(): no driver instance\n");
         return 0;
     }
-    // The key goes to the registry only scrambled; without scrambling it is
-    // refused before anything is written, so the stored settings stay whole.
+    // The key is stored in the form EncryptedPassword asks for: scrambled
+    // when it is on, plain when it is off.
     DWORD keyLength = 0;
     while (keyLength < config.dwKeyLength && config.Key[keyLength]) ++keyLength;
     std::string plain(reinterpret_cast<const char *>(config.Key), keyLength);
-    std::string stored = m_pRegistryClient ? m_pRegistryClient->EncryptValue(plain) : std::string();
-    bool scrambled = keyLength == 0 || (!stored.empty() && stored != plain);
+    std::string stored = m_pRegistryClient ? m_pRegistryClient->EncryptValue(plain) : plain;
     WipeSecret(plain.data(), static_cast<DWORD>(plain.size()));
-    if (!scrambled) {
-        DebugPrint("[Korvane] CNativeWiFiHostedNetwork::WriteExtAPConfig(): %s not stored: password scrambling is "
-                   "off\n",
-                   kValuePsk);
-        WipeSecret(stored.data(), static_cast<DWORD>(stored.size()));
+    if (keyLength > 0 && stored.empty()) {
+        DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] CNativeWiFiHostedNetwork::WriteExtAPConfig(): %s cannot be "
+                                           "stored, nothing written\n",
+                        kValuePsk);
         return 0;
     }
     // Each value's result goes only to the log: the caller learns only that
@@ -294,7 +317,8 @@ LONG CNativeWiFiHostedNetwork::WriteExtAPConfig(const ExtAPConfigData &config, L
 // ---------------------------------------------------------------- the WLAN service
 
 DWORD CNativeWiFiHostedNetwork::HostedNetworkSetup(const ExtAPConfigData &config) {
-    if (!RecordFits(config, "HostedNetworkSetup")) return ERROR_INVALID_PARAMETER;
+    if (!RecordFits(config, "HostedNetworkSetup") || !KeyDigitsAcceptable(config, "HostedNetworkSetup"))
+        return ERROR_INVALID_PARAMETER;
     // Connection sharing must hand out the address of the hosted network's
     // own DHCP, not the one a previous stop left.
     if (SetRegValue(HKEY_LOCAL_MACHINE, kSharedAccessKey, kStandaloneDhcpAddress, reinterpret_cast<const BYTE *>(""),

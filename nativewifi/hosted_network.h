@@ -6,8 +6,9 @@
 //
 // The manager creates one at its first Init and lends it the address of its
 // client handle, so a handle opened later is seen here too. The key is a
-// secret: it is kept in the registry only in the registry client's scrambled
-// form and never enters a log line.
+// secret: it is stored in the form EncryptedPassword asks for (scrambled
+// when on, plain when off; either form reads back) and never enters a log
+// line.
 //
 // The hosted-network functions are looked up by name in the manager's
 // wlanapi.dll (an older wlanapi.dll lacks them); a missing one makes its
@@ -125,12 +126,14 @@ public:
     LONG ReadExtAPConfig(ExtAPConfigData *config, LPCSTR driverInstance);
     // Stores the record's SSID, channel, client limit and key. 1 when it was
     // handed to the registry; 0, with nothing written, for a record whose
-    // SSID or key does not fit its field or whose key could not be stored
-    // scrambled.
+    // SSID or key does not fit its field or whose 64-character key is not
+    // 64 hexadecimal digits. A key length above 64 read back from the
+    // registry reads as the key bytes found.
     LONG WriteExtAPConfig(const ExtAPConfigData &config, LPCSTR driverInstance);
     // Sets the hosted network up and starts it: the result of starting (0
-    // success); 87 for a record whose SSID or key does not fit its field.
-    // The earlier steps' failures do not stop it.
+    // success); 87, with nothing set, for a record whose SSID or key does
+    // not fit its field or whose 64-character key is not 64 hexadecimal
+    // digits. The earlier steps' failures do not stop it.
     DWORD HostedNetworkSetup(const ExtAPConfigData &config);
 
     DWORD StartUsing();

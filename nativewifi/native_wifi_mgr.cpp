@@ -431,11 +431,20 @@ DWORD CNativeWiFiMgr::SetSWRadioState(LONG on) {
     if (result == ERROR_SUCCESS && data && size >= sizeof(DWORD)) {
         WLAN_RADIO_STATE *radio = static_cast<WLAN_RADIO_STATE *>(data);
         DWORD phys = RadioPhyCount(*radio, size);
+        // Every PHY is switched; a PHY the service refuses makes the switch
+        // fail with the service's error (the first one), so nobody records
+        // a radio state that was not reached.
         for (DWORD i = 0; i < phys; ++i) {
             WLAN_PHY_RADIO_STATE &phy = radio->PhyRadioState[i];
             phy.dot11SoftwareRadioState = on ? dot11_radio_state_on : dot11_radio_state_off;
-            m_fnWlanSetInterface(m_hClient, &m_Interface.InterfaceGuid, wlan_intf_opcode_radio_state, sizeof phy,
-                                 &phy, nullptr);
+            DWORD set = m_fnWlanSetInterface(m_hClient, &m_Interface.InterfaceGuid, wlan_intf_opcode_radio_state,
+                                             sizeof phy, &phy, nullptr);
+            if (set != ERROR_SUCCESS && result == ERROR_SUCCESS) {
+                DebugPrintLevel(DEBUG_LEVEL_ERROR,
+                                "[Korvane] CNativeWiFiMgr::SetSWRadioState(), the service refused PHY %lu (%lu)\n",
+                                static_cast<unsigned long>(phy.dwPhyIndex), static_cast<unsigned long>(set));
+                result = set;
+            }
         }
     }
     FreeBlock(data);

@@ -1,4 +1,5 @@
 #include "machine.h"
+#include "wlan_service.h"
 
 #include <unistd.h>
 
@@ -156,6 +157,8 @@ Machine::Machine() {
 }
 
 Machine::~Machine() {
+    // The WLAN service's thread may still be calling back into the program.
+    if (wlan) wlan->shutdown();
     if (ScopedMachine::currentOrNull() == this) setCurrent(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "wlan_service.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -51,8 +52,21 @@ void WlanInterface::connect(const std::string &ssid, const std::vector<BYTE> &bs
     std::memcpy(connection.bssid, bssid.data(), bssid.size() < 6 ? bssid.size() : 6);
 }
 
+WlanService::WlanService(Machine &machine) : machine_(machine) { worker_ = std::thread([this] { run(); }); }
+
 WlanService::~WlanService() {
+    shutdown();
     for (PVOID block : blocks_) delete[] static_cast<BYTE *>(block);
+}
+
+void WlanService::shutdown() {
+    {
+        std::lock_guard<std::mutex> lock(dispatch_);
+        stop_ = true;
+        queue_.clear();
+    }
+    dispatched_.notify_all();
+    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
 }
 
 namespace {
@@ -138,26 +152,136 @@ unsigned WlanService::badFrees() const {
 }
 
 std::vector<WlanRegistration> WlanService::registrations() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(dispatch_);
     return registrations_;
 }
 
+// ---- notifications
+
+uint64_t WlanService::enqueue(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data) {
+    std::lock_guard<std::mutex> lock(dispatch_);
+    if (stop_) return 0;
+    uint64_t sequence = ++raised_;
+    queue_.push_back(Pending{sequence, guid, source, code, std::move(data)});
+    dispatched_.notify_all();
+    return sequence;
+}
+
+void WlanService::waitDelivered(uint64_t sequence) {
+    if (std::this_thread::get_id() == worker_.get_id()) return;
+    std::unique_lock<std::mutex> lock(dispatch_);
+    dispatched_.wait(lock, [&] { return stop_ || delivered_ >= sequence; });
+}
+
+void WlanService::raise(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data) {
+    enqueue(guid, source, code, std::move(data));
+}
+
 void WlanService::notify(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data) {
-    std::vector<WlanRegistration> targets;
+    waitDelivered(enqueue(guid, source, code, std::move(data)));
+}
+
+std::thread::id WlanService::notifyOnServiceThread(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data) {
+    notify(guid, source, code, std::move(data));
+    return worker_.get_id();
+}
+
+void WlanService::waitForNotifications() {
+    uint64_t last;
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(dispatch_);
+        last = raised_;
+    }
+    waitDelivered(last);
+}
+
+void WlanService::waitForCallbacks(HANDLE client) {
+    if (std::this_thread::get_id() == worker_.get_id()) return;
+    std::unique_lock<std::mutex> lock(dispatch_);
+    dispatched_.wait(lock, [&] { return stop_ || inFlight_ != client; });
+}
+
+// The service's thread: one notification at a time, to each registration
+// that wants its source when it is delivered. A client that unregisters
+// meanwhile gets nothing more, and its callback in flight is waited for.
+void WlanService::run() {
+    std::unique_lock<std::mutex> lock(dispatch_);
+    for (;;) {
+        dispatched_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        Pending event = std::move(queue_.front());
+        queue_.pop_front();
+        std::vector<HANDLE> clients;
         for (auto &r : registrations_)
-            if ((r.sources & source) && r.callback && handles_.count(r.client)) targets.push_back(r);
+            if ((r.sources & event.source) && r.callback) clients.push_back(r.client);
+        for (HANDLE client : clients) {
+            auto it = std::find_if(registrations_.begin(), registrations_.end(),
+                                   [&](const WlanRegistration &r) { return r.client == client; });
+            if (it == registrations_.end() || !(it->sources & event.source) || !it->callback) continue;
+            WlanRegistration target = *it;
+            inFlight_ = client;
+            lock.unlock();
+            WLAN_NOTIFICATION_DATA n{};
+            n.NotificationSource = event.source;
+            n.NotificationCode = event.code;
+            n.InterfaceGuid = event.guid;
+            n.dwDataSize = static_cast<DWORD>(event.data.size());
+            n.pData = event.data.empty() ? nullptr : event.data.data();
+            target.callback(&n, target.context);
+            lock.lock();
+            inFlight_ = nullptr;
+            dispatched_.notify_all();
+            if (stop_) return;
+        }
+        delivered_ = event.sequence;
+        dispatched_.notify_all();
     }
-    for (auto &r : targets) {
-        WLAN_NOTIFICATION_DATA n{};
-        n.NotificationSource = source;
-        n.NotificationCode = code;
-        n.InterfaceGuid = guid;
-        n.dwDataSize = static_cast<DWORD>(data.size());
-        n.pData = data.empty() ? nullptr : data.data();
-        r.callback(&n, r.context);
+}
+
+std::vector<BYTE> WlanService::connectionData(const WlanInterface &wi, bool msm, DWORD reason) {
+    const WlanConnection &c = wi.connection;
+    DOT11_SSID ssid{};
+    ssid.uSSIDLength = c.ssid.size() < DOT11_SSID_MAX_LENGTH ? static_cast<ULONG>(c.ssid.size()) : DOT11_SSID_MAX_LENGTH;
+    std::memcpy(ssid.ucSSID, c.ssid.data(), ssid.uSSIDLength);
+    size_t name = c.profileName.size() < WLAN_MAX_NAME_LENGTH - 1 ? c.profileName.size() : WLAN_MAX_NAME_LENGTH - 1;
+    auto fill = [&](auto &d) {
+        d.wlanConnectionMode = c.mode;
+        std::memcpy(d.strProfileName, c.profileName.data(), name * sizeof(WCHAR));
+        d.dot11Ssid = ssid;
+        d.dot11BssType = c.bssType;
+        d.bSecurityEnabled = c.securityEnabled;
+        d.wlanReasonCode = reason;
+        std::vector<BYTE> out(sizeof d);
+        std::memcpy(out.data(), &d, sizeof d);
+        return out;
+    };
+    if (msm) {
+        WLAN_MSM_NOTIFICATION_DATA d{};
+        std::memcpy(d.dot11MacAddr, c.bssid, sizeof d.dot11MacAddr);
+        return fill(d);
     }
+    WLAN_CONNECTION_NOTIFICATION_DATA d{};
+    return fill(d);
+}
+
+void WlanService::associate(WlanInterface &wi, const std::string &ssid, const std::vector<BYTE> &bssid) {
+    std::vector<BYTE> start, msm, complete;
+    GUID guid;
+    {
+        std::lock_guard<std::recursive_mutex> machineLock(machine_.mutex);
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        wi.connection.ssid = ssid;
+        start = connectionData(wi, false);
+        wi.connect(ssid, bssid);
+        msm = connectionData(wi, true);
+        complete = connectionData(wi, false);
+        guid = wi.guid;
+    }
+    raise(guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_connection_start, start);
+    raise(guid, WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_associating, msm);
+    raise(guid, WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_associated, msm);
+    raise(guid, WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_connected, msm);
+    raise(guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_connection_complete, complete);
 }
 
 DWORD WlanService::scriptedFailure(const std::string &function) const {
@@ -196,9 +320,12 @@ bool WlanService::isOpen(HANDLE client) const {
 }
 
 bool WlanService::closeHandle(HANDLE client) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!handles_.erase(client)) return false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!handles_.erase(client)) return false;
+    }
     // Closing a handle ends its notification registration.
+    std::lock_guard<std::mutex> lock(dispatch_);
     std::erase_if(registrations_, [&](const WlanRegistration &r) { return r.client == client; });
     return true;
 }
@@ -221,7 +348,7 @@ void WlanService::release(PVOID block) {
 }
 
 void WlanService::registerNotification(const WlanRegistration &registration) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(dispatch_);
     std::erase_if(registrations_, [&](const WlanRegistration &r) { return r.client == registration.client; });
     if (registration.sources != WLAN_NOTIFICATION_SOURCE_NONE) registrations_.push_back(registration);
 }

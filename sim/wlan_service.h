@@ -19,6 +19,15 @@
 // wlan.openHandles(), wlan.outstandingBlocks() (blocks handed out and not
 // yet given back with WlanFreeMemory) and wlan.badFrees().
 //
+// Notifications: the service raises its own when a client changes the
+// radio state, the connection or the hosted network (and when a test calls
+// associate or notify). As on Windows, every callback runs on the service's
+// own thread, one at a time, for each client registered for the source at
+// delivery time; unregistering and WlanCloseHandle wait for a callback of
+// that client in flight. A test that made the library change something
+// calls wlan.waitForNotifications() before it looks at what the callbacks
+// did.
+//
 // Errors follow the documented returns: a null handle or pointer argument
 // ERROR_INVALID_PARAMETER, a handle that is not open ERROR_INVALID_HANDLE,
 // an interface GUID the service does not know ERROR_NOT_FOUND, connection
@@ -27,6 +36,8 @@
 #include <windows.h>
 #include <wlanapi.h>
 
+#include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -90,7 +101,8 @@ struct WlanInterface {
     unsigned disconnects = 0;
     unsigned scans = 0;
 
-    // Connected to ssid at bssid.
+    // Connected to ssid at bssid, as arranged before the test runs: no
+    // notification (WlanService::associate raises them).
     void connect(const std::string &ssid, const std::vector<BYTE> &bssid);
 };
 
@@ -112,7 +124,7 @@ class WlanService {
 public:
     static constexpr const char *kFileName = "wlanapi.dll";
 
-    explicit WlanService(Machine &machine) : machine_(machine) {}
+    explicit WlanService(Machine &machine);
     ~WlanService();
     WlanService(const WlanService &) = delete;
     WlanService &operator=(const WlanService &) = delete;
@@ -146,13 +158,22 @@ public:
     size_t outstandingBlocks() const;
     unsigned badFrees() const;
     std::vector<WlanRegistration> registrations() const;
-    // Delivers a notification to every registration whose sources include
-    // source, on the calling thread (a test may call it from another one).
+    // Raises a notification and returns once the service's thread has
+    // delivered it to every registration whose sources include source
+    // (any thread may call it).
     void notify(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data = {});
-    // Delivers as notify does on a thread of the service's own, as Windows
-    // calls back, and returns once the callbacks have run; that thread's id
-    // (sim/wlan_service_thread.cpp).
+    // As notify; the id of the thread that delivered it.
     std::thread::id notifyOnServiceThread(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data = {});
+    // Returns once every notification raised so far has been delivered.
+    void waitForNotifications();
+    std::thread::id serviceThread() const { return worker_.get_id(); }
+    // The interface connects to ssid at bssid, with the notifications of a
+    // connection: ACM connection start, MSM associating, associated and
+    // connected, ACM connection complete.
+    void associate(WlanInterface &wi, const std::string &ssid, const std::vector<BYTE> &bssid);
+    // Ends the service's thread; notifications not yet delivered are
+    // dropped. The machine calls it before it goes away.
+    void shutdown();
 
     Module *module = nullptr;
     // The hosted network (sim/wlan_hosted.h).
@@ -175,8 +196,27 @@ public:
     BYTE *allocate(DWORD size);
     void release(PVOID block);
     void registerNotification(const WlanRegistration &registration);
+    // Queues a notification for the service's thread.
+    void raise(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data = {});
+    // Waits until no callback of client is running; at once on the
+    // service's own thread (a callback that unregisters would wait for
+    // itself). The caller holds no lock of the machine.
+    void waitForCallbacks(HANDLE client);
+    // The connection's notification data (WLAN_CONNECTION_NOTIFICATION_DATA
+    // or, with msm, WLAN_MSM_NOTIFICATION_DATA).
+    static std::vector<BYTE> connectionData(const WlanInterface &wi, bool msm, DWORD reason = 0);
 
 private:
+    struct Pending {
+        uint64_t sequence;
+        GUID guid;
+        DWORD source, code;
+        std::vector<BYTE> data;
+    };
+    void run();
+    uint64_t enqueue(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data);
+    void waitDelivered(uint64_t sequence);
+
     Machine &machine_;
     mutable std::recursive_mutex mutex_;
     std::deque<WlanInterface> interfaces_;
@@ -187,7 +227,17 @@ private:
     uintptr_t nextHandle_ = 0;
     std::set<PVOID> blocks_;
     unsigned badFrees_ = 0;
+
+    // The notification queue and the registrations, guarded by dispatch_
+    // (never held while a callback runs, and never taken before mutex_).
+    mutable std::mutex dispatch_;
+    std::condition_variable dispatched_;
+    std::deque<Pending> queue_;
+    uint64_t raised_ = 0, delivered_ = 0;
+    HANDLE inFlight_ = nullptr;  // the client whose callback runs
+    bool stop_ = false;
     std::vector<WlanRegistration> registrations_;
+    std::thread worker_;
 };
 
 // Places wlanapi.dll with its exports in the system directory (replacing a

@@ -178,12 +178,13 @@ LONG SoftAP_Vista::SetSWRadioState(LONG on) {
     DWORD radio = m_pNativeWiFiMgr ? m_pNativeWiFiMgr->SetSWRadioState(on) : ERROR_INVALID_PARAMETER;
     DebugPrint("[Korvane] SoftAP_Vista::SetSWRadioState(), CNativeWiFiMgr::SetSWRadioState() return value = 0x%X\n",
                radio);
-    // "Radio" stores whether the radio is off, for the driver's next start;
-    // it is written whatever the switch did.
+    // "Radio" stores whether the radio is off, for the driver's next start:
+    // only a switch the service made is recorded.
+    if (radio != ERROR_SUCCESS) return 0;
     LONG off = on == 0 ? 1 : 0;
     LONG root = WriteDecimalValue("SetSWRadioState", nullptr, "Radio", off);
     LONG apDefault = WriteDecimalValue("SetSWRadioState", "ApDefault", "Radio", off);
-    return (radio == ERROR_SUCCESS && root == REGUTIL_OK && apDefault == REGUTIL_OK) ? 1 : 0;
+    return (root == REGUTIL_OK && apDefault == REGUTIL_OK) ? 1 : 0;
 }
 
 LONG SoftAP_Vista::ReadExtAPConfig(ExtAPConfigData *config, LPCSTR driverInstance) {

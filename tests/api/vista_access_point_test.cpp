@@ -264,15 +264,70 @@ TEST_F(VistaAccessPointTest, HostedSettingsRoundTripWithTheKeyScrambled) {
         << "no virtual miniport: its configuration stays zero";
 }
 
-TEST_F(VistaAccessPointTest, HostedSettingsAreNotWrittenWhenTheKeyCannotBeScrambled) {
-    kvtest::writeSettings(machine, "DebugMode=3\r\nEncryptedPassword=0\r\n");
+TEST_F(VistaAccessPointTest, HostedRecordIsStoredWholeWithTheKeyInTheFormTheSettingAsks) {
+    const std::string passphrase = "correct horse battery";
+    for (bool scrambled : {true, false}) {
+        SCOPED_TRACE(scrambled ? "EncryptedPassword=1" : "EncryptedPassword=0");
+        kvtest::writeSettings(machine, scrambled ? "DebugMode=3\r\nEncryptedPassword=1\r\n"
+                                                 : "DebugMode=3\r\nEncryptedPassword=0\r\n");
+        for (const char *name : {"ExtAPSSID", "ExtAPChannel", "ExtAPMaxNumOfClient", "ExtAPPskLen", "ExtAPPsk"})
+            if (auto key = machine.registry.find(driverKey())) key->eraseValue(name);
+        bringUp();
+        EXPECT_EQ(writeExtAP(*lib, hostedRecord("Lab", passphrase, 11, 5)), 1);
+        EXPECT_EQ(machine.registry.stringValue(driverKey(), "ExtAPSSID").value_or("?"), "Lab");
+        EXPECT_EQ(machine.registry.stringValue(driverKey(), "ExtAPChannel").value_or("?"), "11");
+        EXPECT_EQ(machine.registry.stringValue(driverKey(), "ExtAPMaxNumOfClient").value_or("?"), "5");
+        EXPECT_EQ(machine.registry.stringValue(driverKey(), "ExtAPPskLen").value_or("?"), "21");
+        std::string stored = machine.registry.stringValue(driverKey(), "ExtAPPsk").value_or("?");
+        if (scrambled) {
+            EXPECT_EQ(stored.size(), 2 * passphrase.size() + 6);
+            EXPECT_EQ(stored.rfind("QU", 0), 0u);
+        } else {
+            EXPECT_EQ(stored, passphrase) << "plain, as the setting asks";
+        }
+        EXPECT_FALSE(machine.debug.contains("horse"));
+        ExtAPConfigData read{};
+        ASSERT_EQ(readExtAP(*lib, &read), 1);
+        EXPECT_EQ(read.dwKeyLength, 21u);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(read.Key)), passphrase);
+        deInitial();
+        lib.reset();
+    }
+}
+
+TEST_F(VistaAccessPointTest, SixtyFourCharactersThatAreNotHexDigitsAreRefusedBeforeAnythingIsSet) {
+    kvtest::writeSettings(machine, "DebugMode=1\r\n");
     bringUp();
-    EXPECT_EQ(writeExtAP(*lib, hostedRecord("Lab", "correct horse battery")), 0);
+    machine.registry.setString(kSharedAccessKey, "StandaloneDhcpAddress", "192.168.173.1");
+    const std::string hex(64, 'a');
+    const struct {
+        const char *name;
+        std::string key;
+    } rows[] = {
+        {"a non-digit at the end", hex.substr(0, 63) + "g"},
+        {"a space in the middle", hex.substr(0, 30) + " " + hex.substr(31)},
+        {"63 characters and a zero byte", hex.substr(0, 63) + std::string(1, '\0')},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        machine.debug.clear();
+        ExtAPConfigData record = hostedRecord("Lab", row.key);
+        ASSERT_EQ(record.dwKeyLength, 64u);
+        EXPECT_EQ(writeExtAP(*lib, record), 0);
+        EXPECT_EQ(setupHosted(*lib, record), 0);
+        EXPECT_TRUE(machine.debug.contains("ExtAPPsk of 64 characters is not 64 hexadecimal digits"));
+        EXPECT_FALSE(machine.debug.contains(row.key.substr(0, 20))) << "the key never enters the log";
+    }
+    EXPECT_FALSE(machine.registry.value(driverKey(), "ExtAPSSID"));
     EXPECT_FALSE(machine.registry.value(driverKey(), "ExtAPPsk"));
-    EXPECT_FALSE(machine.registry.value(driverKey(), "ExtAPSSID")) << "nothing is written half";
-    // An open network has no key to protect.
-    EXPECT_EQ(writeExtAP(*lib, hostedRecord("Open", "")), 1);
-    EXPECT_EQ(machine.registry.stringValue(driverKey(), "ExtAPSSID").value_or("?"), "Open");
+    EXPECT_EQ(machine.registry.stringValue(kSharedAccessKey, "StandaloneDhcpAddress").value_or("?"), "192.168.173.1");
+    EXPECT_TRUE(wlan->callsOf("WlanHostedNetworkSetProperty").empty());
+    EXPECT_TRUE(wlan->callsOf("WlanHostedNetworkSetSecondaryKey").empty());
+    EXPECT_TRUE(wlan->callsOf("WlanHostedNetworkStartUsing").empty());
+    EXPECT_TRUE(sent().empty()) << "no channel request";
+
+    // Upper- and lower-case digits are both a key.
+    EXPECT_EQ(writeExtAP(*lib, hostedRecord("Lab", std::string(32, 'A') + std::string(32, 'f'))), 1);
 }
 
 TEST_F(VistaAccessPointTest, HostedRecordsThatDoNotFitTheirFieldsAreRefused) {
@@ -309,9 +364,25 @@ TEST_F(VistaAccessPointTest, ReadingStoredHostedValues) {
     EXPECT_EQ(read.dwMaxNumOfClient, 20u) << "default client limit";
     EXPECT_EQ(read.dwSSIDLength, 32u);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(read.SSID), 32), std::string(32, 'S'));
-    EXPECT_EQ(read.dwKeyLength, 100u);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(read.Key), 64), std::string(64, 'k')) << "at most 64 key bytes";
+    EXPECT_EQ(read.dwKeyLength, 64u) << "a length past the field reads as the key bytes found";
     EXPECT_EQ(read.VMPortNetInfo.bDHCPEnable, 0);
+
+    // What was read is written back unchanged and reads the same again;
+    // a stored length past a shorter key reads as that key's bytes.
+    machine.registry.setString(key, "ExtAPPsk", std::string(40, 'k'), false);
+    ASSERT_EQ(readExtAP(*lib, &read), 1);
+    EXPECT_EQ(read.dwKeyLength, 40u);
+    std::string digits;
+    for (int i = 0; i < 5; ++i) digits += "0123456789abcdef";
+    machine.registry.setString(key, "ExtAPPsk", digits, false);  // 80 digits
+    ASSERT_EQ(readExtAP(*lib, &read), 1);
+    ASSERT_EQ(read.dwKeyLength, 64u);
+    EXPECT_EQ(writeExtAP(*lib, read), 1);
+    EXPECT_EQ(machine.registry.stringValue(key, "ExtAPPskLen").value_or("?"), "64");
+    ExtAPConfigData again;
+    ASSERT_EQ(readExtAP(*lib, &again), 1);
+    EXPECT_EQ(std::memcmp(&again, &read, sizeof read), 0);
 }
 
 TEST_F(VistaAccessPointTest, HostedNetworkSetupConfiguresAndStartsTheNetwork) {
@@ -348,6 +419,59 @@ TEST_F(VistaAccessPointTest, SixtyFourHexDigitsAreSentAsA32ByteKey) {
     EXPECT_FALSE(h.keyIsPassphrase);
     ASSERT_EQ(h.key.size(), 32u);
     for (int i = 0; i < 32; ++i) EXPECT_EQ(h.key[i], static_cast<BYTE>(i * 7 + 1)) << i;
+}
+
+TEST_F(VistaAccessPointTest, TheHostedNetworkEndsWhenTheLibraryClosesItsHandle) {
+    bringUp();
+    ASSERT_EQ(setupHosted(*lib, hostedRecord("Lab", "password1")), 1);
+    EXPECT_EQ(wlan->hosted.state, wlan_hosted_network_active);
+    EXPECT_EQ(wlan->hosted.users.size(), 1u);
+    deInitial();
+    EXPECT_EQ(wlan->openHandles(), 0u);
+    EXPECT_EQ(wlan->hosted.state, wlan_hosted_network_idle) << "the network this handle started stops with it";
+    EXPECT_TRUE(wlan->callsOf("WlanHostedNetworkStopUsing").empty());
+    EXPECT_TRUE(wlan->callsOf("WlanHostedNetworkForceStop").empty());
+}
+
+TEST_F(VistaAccessPointTest, TheServiceReportsRadioChangesToTheCallersWindow) {
+    HWND window = machine.windows.create();
+    load();
+    ASSERT_EQ((call<LONG(LPCSTR, HWND)>(*lib, "KOVA_Initial", KORVANE_CALLER_TAG, window)), 1);
+    ASSERT_EQ(select(recordOf(adapter)), 1);
+    sim::WlanInterface &wi = wlan->interfaces().front();
+    wi.phys = {{dot11_phy_type_erp}, {dot11_phy_type_ht}};
+
+    // Another program (the system's own radio switch) turns the radio off
+    // and on again; the library learns it from the service alone.
+    HANDLE other = nullptr;
+    DWORD version = 0;
+    ASSERT_EQ(WlanOpenHandle(2, nullptr, &version, &other), 0u);
+    auto setRadio = [&](DWORD phy, DOT11_RADIO_STATE state) {
+        WLAN_PHY_RADIO_STATE entry{phy, state, dot11_radio_state_on};
+        return WlanSetInterface(other, &wi.guid, wlan_intf_opcode_radio_state, sizeof entry, &entry, nullptr);
+    };
+    ASSERT_EQ(setRadio(0, dot11_radio_state_off), 0u);
+    ASSERT_EQ(setRadio(1, dot11_radio_state_off), 0u);
+    ASSERT_EQ(setRadio(0, dot11_radio_state_on), 0u);
+    wlan->associate(wi, "Lab", {1, 2, 3, 4, 5, 6});
+    wlan->waitForNotifications();
+    auto posted = machine.windows.posted(window);
+    ASSERT_EQ(posted.size(), 3u) << "one message per radio change; a connection is only logged";
+    const UINT expected[] = {WM_USER + 3, WM_USER + 3, WM_USER + 2};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(posted[i].message, expected[i]);
+        EXPECT_EQ(posted[i].thread, wlan->serviceThread()) << "posted from the service's thread";
+    }
+    EXPECT_TRUE(machine.debug.contains("NativeWiFi callback : wlan_notification_acm_connection_complete"));
+    EXPECT_TRUE(machine.debug.contains("NativeWiFi callback : SSID is Lab\n"));
+
+    // After KOVA_DeInitial nothing reaches the window any more.
+    deInitial();
+    ASSERT_EQ(setRadio(0, dot11_radio_state_off), 0u);
+    wlan->waitForNotifications();
+    EXPECT_EQ(machine.windows.posted(window).size(), 3u);
+    WlanCloseHandle(other, nullptr);
 }
 
 TEST_F(VistaAccessPointTest, OnlyTheStartDecidesTheSetupResult) {

@@ -355,9 +355,12 @@ TEST_F(NativeWiFiTest, SwitchingTheRadioSetsEveryPhyOneEntryAtATime) {
     mgr->GetSWRadioState(&sw, &hw);
     EXPECT_EQ(sw, 1);
 
-    // The sets' own failures do not change the result; a failed query sends none.
+    // A set the service refuses fails the switch with the service's error,
+    // and the other PHYs are still switched; a failed query sends none.
     wlan->fail("WlanSetInterface", ERROR_ACCESS_DENIED);
-    EXPECT_EQ(mgr->SetSWRadioState(0), 0u);
+    size_t before = wlan->callsOf("WlanSetInterface").size();
+    EXPECT_EQ(mgr->SetSWRadioState(0), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(wlan->callsOf("WlanSetInterface").size(), before + 2);
     wlan->clearFailures();
     wlan->failQuery(wlan_intf_opcode_radio_state, ERROR_INVALID_STATE);
     size_t sets = wi.radioSets.size();

@@ -3,6 +3,8 @@
 // off flag), the 5 GHz test, and the object without wlanapi.dll.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "driver/replacement_driver.h"
 #include "softap/softap_vista.h"
 #include "tests/api/ap_fixture.h"
@@ -51,12 +53,25 @@ TEST_F(SoftApVista, SoftwareRadioSwitchesTheInterfaceAndStoresTheOffFlag) {
         EXPECT_EQ(wi.radioSets.back().dot11SoftwareRadioState, row.state);
     }
 
-    // A radio that cannot be read makes the result 0, and both values are
-    // still written.
-    wlan->failQuery(wlan_intf_opcode_radio_state, ERROR_INVALID_STATE);
-    machine.registry.setString(key, "Radio", "x", false);
-    EXPECT_EQ(ap->SetSWRadioState(1), 0);
-    EXPECT_EQ(machine.registry.stringValue(key, "Radio").value_or("?"), "0");
+    // A switch the service refuses, or a radio that cannot be read, makes
+    // the result 0 and leaves both stored values as they were.
+    const struct {
+        const char *what;
+        std::function<void()> arrange;
+    } refusals[] = {
+        {"set refused", [&] { wlan->fail("WlanSetInterface", ERROR_ACCESS_DENIED); }},
+        {"radio unreadable", [&] { wlan->failQuery(wlan_intf_opcode_radio_state, ERROR_INVALID_STATE); }},
+    };
+    for (const auto &refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        wlan->clearFailures();
+        refusal.arrange();
+        machine.registry.setString(key, "Radio", "x", false);
+        machine.registry.setString(key + "\\ApDefault", "Radio", "x", false);
+        EXPECT_EQ(ap->SetSWRadioState(1), 0);
+        EXPECT_EQ(machine.registry.stringValue(key, "Radio").value_or("?"), "x");
+        EXPECT_EQ(machine.registry.stringValue(key + "\\ApDefault", "Radio").value_or("?"), "x");
+    }
     EXPECT_EQ(drv->requestCount(), 0u) << "the radio is switched through the WLAN service only";
 }
 

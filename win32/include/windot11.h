@@ -31,3 +31,7 @@ typedef struct _DOT11_AUTH_CIPHER_PAIR {
     DOT11_AUTH_ALGORITHM AuthAlgoId;
     DOT11_CIPHER_ALGORITHM CipherAlgoId;
 } DOT11_AUTH_CIPHER_PAIR, *PDOT11_AUTH_CIPHER_PAIR;
+
+static_assert(sizeof(DOT11_MAC_ADDRESS) == 6, "DOT11_MAC_ADDRESS");
+static_assert(sizeof(DOT11_PHY_TYPE) == 4 && sizeof(DOT11_RADIO_STATE) == 4, "the enumerations are 32-bit values");
+static_assert(sizeof(DOT11_AUTH_CIPHER_PAIR) == 8, "DOT11_AUTH_CIPHER_PAIR");

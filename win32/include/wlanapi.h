@@ -191,6 +191,52 @@ typedef struct _WLAN_BSS_LIST WLAN_BSS_LIST, *PWLAN_BSS_LIST;
 typedef struct _WLAN_AVAILABLE_NETWORK_LIST WLAN_AVAILABLE_NETWORK_LIST, *PWLAN_AVAILABLE_NETWORK_LIST;
 
 // Notifications.
+typedef enum _WLAN_NOTIFICATION_ACM {
+    wlan_notification_acm_start = 0,
+    wlan_notification_acm_autoconf_enabled,
+    wlan_notification_acm_autoconf_disabled,
+    wlan_notification_acm_background_scan_enabled,
+    wlan_notification_acm_background_scan_disabled,
+    wlan_notification_acm_bss_type_change,
+    wlan_notification_acm_power_setting_change,
+    wlan_notification_acm_scan_complete,
+    wlan_notification_acm_scan_fail,
+    wlan_notification_acm_connection_start,
+    wlan_notification_acm_connection_complete,
+    wlan_notification_acm_connection_attempt_fail,
+    wlan_notification_acm_filter_list_change,
+    wlan_notification_acm_interface_arrival,
+    wlan_notification_acm_interface_removal,
+    wlan_notification_acm_profile_change,
+    wlan_notification_acm_profile_name_change,
+    wlan_notification_acm_profiles_exhausted,
+    wlan_notification_acm_network_not_available,
+    wlan_notification_acm_network_available,
+    wlan_notification_acm_disconnecting,
+    wlan_notification_acm_disconnected,
+    wlan_notification_acm_adhoc_network_state_change,
+    wlan_notification_acm_end
+} WLAN_NOTIFICATION_ACM, *PWLAN_NOTIFICATION_ACM;
+
+typedef enum _WLAN_NOTIFICATION_MSM {
+    wlan_notification_msm_start = 0,
+    wlan_notification_msm_associating,
+    wlan_notification_msm_associated,
+    wlan_notification_msm_authenticating,
+    wlan_notification_msm_connected,
+    wlan_notification_msm_roaming_start,
+    wlan_notification_msm_roaming_end,
+    wlan_notification_msm_radio_state_change,
+    wlan_notification_msm_signal_quality_change,
+    wlan_notification_msm_disassociating,
+    wlan_notification_msm_disconnected,
+    wlan_notification_msm_peer_join,
+    wlan_notification_msm_peer_leave,
+    wlan_notification_msm_adapter_removal,
+    wlan_notification_msm_adapter_operation_mode_change,
+    wlan_notification_msm_end
+} WLAN_NOTIFICATION_MSM, *PWLAN_NOTIFICATION_MSM;
+
 #define L2_NOTIFICATION_SOURCE_NONE 0
 #define L2_NOTIFICATION_SOURCE_WLAN_ACM 0x00000008
 #define L2_NOTIFICATION_SOURCE_WLAN_MSM 0x00000010
@@ -316,6 +362,24 @@ typedef struct _WLAN_HOSTED_NETWORK_STATUS {
     WLAN_HOSTED_NETWORK_PEER_STATE PeerList[1];
 } WLAN_HOSTED_NETWORK_STATUS, *PWLAN_HOSTED_NETWORK_STATUS;
 
+// The hosted network's notifications (source WLAN_NOTIFICATION_SOURCE_HNWK).
+typedef enum _WLAN_HOSTED_NETWORK_NOTIFICATION_CODE {
+    wlan_hosted_network_state_change = 0x00001000,
+    wlan_hosted_network_peer_state_change,
+    wlan_hosted_network_radio_state_change
+} WLAN_HOSTED_NETWORK_NOTIFICATION_CODE, *PWLAN_HOSTED_NETWORK_NOTIFICATION_CODE;
+
+typedef struct _WLAN_HOSTED_NETWORK_STATE_CHANGE {
+    WLAN_HOSTED_NETWORK_STATE OldState;
+    WLAN_HOSTED_NETWORK_STATE NewState;
+    WLAN_HOSTED_NETWORK_REASON StateChangeReason;
+} WLAN_HOSTED_NETWORK_STATE_CHANGE, *PWLAN_HOSTED_NETWORK_STATE_CHANGE;
+
+typedef struct _WLAN_HOSTED_NETWORK_RADIO_STATE {
+    DOT11_RADIO_STATE dot11SoftwareRadioState;
+    DOT11_RADIO_STATE dot11HardwareRadioState;
+} WLAN_HOSTED_NETWORK_RADIO_STATE, *PWLAN_HOSTED_NETWORK_RADIO_STATE;
+
 DWORD WINAPI WlanHostedNetworkStartUsing(HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_REASON pFailReason,
                                          PVOID pvReserved);
 DWORD WINAPI WlanHostedNetworkStopUsing(HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_REASON pFailReason,
@@ -329,6 +393,13 @@ DWORD WINAPI WlanHostedNetworkSetProperty(HANDLE hClientHandle, WLAN_HOSTED_NETW
                                           PVOID pvData, PWLAN_HOSTED_NETWORK_REASON pFailReason, PVOID pvReserved);
 DWORD WINAPI WlanHostedNetworkQueryStatus(HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_STATUS *ppWlanHostedNetworkStatus,
                                           PVOID pvReserved);
+DWORD WINAPI WlanHostedNetworkForceStart(HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_REASON pFailReason,
+                                         PVOID pvReserved);
+DWORD WINAPI WlanHostedNetworkInitSettings(HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_REASON pFailReason,
+                                           PVOID pvReserved);
+DWORD WINAPI WlanHostedNetworkQuerySecondaryKey(HANDLE hClientHandle, PDWORD pdwKeyLength, PUCHAR *ppucKeyData,
+                                                PBOOL pbIsPassPhrase, PBOOL pbPersistent,
+                                                PWLAN_HOSTED_NETWORK_REASON pFailReason, PVOID pvReserved);
 DWORD WINAPI WlanHostedNetworkSetSecondaryKey(HANDLE hClientHandle, DWORD dwKeyLength, PUCHAR pucKeyData,
                                               BOOL bIsPassPhrase, BOOL bPersistent,
                                               PWLAN_HOSTED_NETWORK_REASON pFailReason, PVOID pvReserved);
@@ -436,3 +507,31 @@ DWORD WINAPI WlanIhvControl(HANDLE hClientHandle, const GUID *pInterfaceGuid, WL
 DWORD WINAPI WlanSetSecuritySettings(HANDLE hClientHandle, WLAN_SECURABLE_OBJECT SecurableObject,
                                      LPCWSTR strModifiedSDDL);
 DWORD WINAPI WlanReasonCodeToString(DWORD dwReasonCode, DWORD dwBufferSize, PWCHAR pStringBuffer, PVOID pReserved);
+
+// The documented sizes of the records the service hands out and takes, on
+// the 32-bit and the 64-bit ABI (pointers are the only difference).
+static_assert(sizeof(WLAN_INTERFACE_INFO) == 532, "WLAN_INTERFACE_INFO");
+static_assert(sizeof(WLAN_INTERFACE_INFO_LIST) == 540, "WLAN_INTERFACE_INFO_LIST");
+static_assert(sizeof(WLAN_PHY_RADIO_STATE) == 12, "WLAN_PHY_RADIO_STATE");
+static_assert(sizeof(WLAN_RADIO_STATE) == 772, "WLAN_RADIO_STATE");
+static_assert(sizeof(WLAN_ASSOCIATION_ATTRIBUTES) == 68, "WLAN_ASSOCIATION_ATTRIBUTES");
+static_assert(sizeof(WLAN_SECURITY_ATTRIBUTES) == 16, "WLAN_SECURITY_ATTRIBUTES");
+static_assert(sizeof(WLAN_CONNECTION_ATTRIBUTES) == 604, "WLAN_CONNECTION_ATTRIBUTES");
+static_assert(sizeof(WLAN_AUTH_CIPHER_PAIR_LIST) == 12, "WLAN_AUTH_CIPHER_PAIR_LIST");
+static_assert(sizeof(WLAN_INTERFACE_CAPABILITY) == 276, "WLAN_INTERFACE_CAPABILITY");
+static_assert(sizeof(WLAN_MAC_FRAME_STATISTICS) == 96, "WLAN_MAC_FRAME_STATISTICS");
+static_assert(sizeof(WLAN_PHY_FRAME_STATISTICS) == 144, "WLAN_PHY_FRAME_STATISTICS");
+static_assert(sizeof(WLAN_STATISTICS) == 368, "WLAN_STATISTICS");
+static_assert(sizeof(WLAN_RAW_DATA) == 8, "WLAN_RAW_DATA");
+static_assert(sizeof(WLAN_NOTIFICATION_DATA) == (sizeof(void *) == 8 ? 40 : 32), "WLAN_NOTIFICATION_DATA");
+static_assert(sizeof(WLAN_CONNECTION_NOTIFICATION_DATA) == 572, "WLAN_CONNECTION_NOTIFICATION_DATA");
+static_assert(sizeof(WLAN_MSM_NOTIFICATION_DATA) == 580, "WLAN_MSM_NOTIFICATION_DATA");
+static_assert(sizeof(WLAN_HOSTED_NETWORK_CONNECTION_SETTINGS) == 40, "WLAN_HOSTED_NETWORK_CONNECTION_SETTINGS");
+static_assert(sizeof(WLAN_HOSTED_NETWORK_SECURITY_SETTINGS) == 8, "WLAN_HOSTED_NETWORK_SECURITY_SETTINGS");
+static_assert(sizeof(WLAN_HOSTED_NETWORK_PEER_STATE) == 12, "WLAN_HOSTED_NETWORK_PEER_STATE");
+static_assert(sizeof(WLAN_HOSTED_NETWORK_STATUS) == 52, "WLAN_HOSTED_NETWORK_STATUS");
+static_assert(sizeof(WLAN_HOSTED_NETWORK_STATE_CHANGE) == 12, "WLAN_HOSTED_NETWORK_STATE_CHANGE");
+static_assert(sizeof(WLAN_HOSTED_NETWORK_RADIO_STATE) == 8, "WLAN_HOSTED_NETWORK_RADIO_STATE");
+static_assert(sizeof(WLAN_CONNECTION_PARAMETERS) == (sizeof(void *) == 8 ? 40 : 24), "WLAN_CONNECTION_PARAMETERS");
+static_assert(sizeof(WLAN_PROFILE_INFO) == 516, "WLAN_PROFILE_INFO");
+static_assert(sizeof(WLAN_PROFILE_INFO_LIST) == 524, "WLAN_PROFILE_INFO_LIST");

@@ -14,6 +14,7 @@ typedef struct _DOT11_SSID {
     ULONG uSSIDLength;
     UCHAR ucSSID[DOT11_SSID_MAX_LENGTH];
 } DOT11_SSID, *PDOT11_SSID;
+static_assert(sizeof(DOT11_SSID) == 36, "DOT11_SSID");
 
 typedef enum _DOT11_AUTH_ALGORITHM {
     DOT11_AUTH_ALGO_80211_OPEN = 1,
@@ -39,3 +40,5 @@ typedef enum _DOT11_CIPHER_ALGORITHM {
     DOT11_CIPHER_ALGO_IHV_START = 0x80000000,
     DOT11_CIPHER_ALGO_IHV_END = 0xffffffff
 } DOT11_CIPHER_ALGORITHM, *PDOT11_CIPHER_ALGORITHM;
+static_assert(sizeof(DOT11_BSS_TYPE) == 4 && sizeof(DOT11_AUTH_ALGORITHM) == 4 && sizeof(DOT11_CIPHER_ALGORITHM) == 4,
+              "the enumerations are 32-bit values");

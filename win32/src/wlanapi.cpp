@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "stand_in.h"
 #include "wlan_service.h"
@@ -164,7 +165,14 @@ DWORD WINAPI WlanCloseHandle(HANDLE client, PVOID reserved) {
     if (reserved) return done(*s, "WlanCloseHandle", ERROR_INVALID_PARAMETER);
     if (DWORD error = checkClient(*s, client)) return done(*s, "WlanCloseHandle", error);
     s->closeHandle(client);
-    return done(*s, "WlanCloseHandle", ERROR_SUCCESS);
+    // What the handle started ends with it.
+    sim::raiseHostedChange(*s, s->hosted.release(client));
+    done(*s, "WlanCloseHandle", ERROR_SUCCESS);
+    // A callback of this client still running is waited for, without the
+    // machine's lock, which the callback may need.
+    lock.unlock();
+    s->waitForCallbacks(client);
+    return ERROR_SUCCESS;
 }
 
 DWORD WINAPI WlanEnumInterfaces(HANDLE client, PVOID reserved, PWLAN_INTERFACE_INFO_LIST *list) {
@@ -235,7 +243,14 @@ DWORD WINAPI WlanSetInterface(HANDLE client, const GUID *guid, WLAN_INTF_OPCODE 
         if (entry.dwPhyIndex >= wi->phys.size()) return done(*s, fn, ERROR_INVALID_PARAMETER, opcode, guid);
         if (entry.dot11SoftwareRadioState != dot11_radio_state_on && entry.dot11SoftwareRadioState != dot11_radio_state_off)
             return done(*s, fn, ERROR_INVALID_PARAMETER, opcode, guid);
-        wi->phys[entry.dwPhyIndex].software = entry.dot11SoftwareRadioState;
+        sim::WlanPhy &phy = wi->phys[entry.dwPhyIndex];
+        if (phy.software != entry.dot11SoftwareRadioState) {
+            phy.software = entry.dot11SoftwareRadioState;
+            WLAN_PHY_RADIO_STATE now{entry.dwPhyIndex, phy.software, phy.hardware};
+            std::vector<BYTE> data(sizeof now);
+            std::memcpy(data.data(), &now, sizeof now);
+            s->raise(wi->guid, WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_radio_state_change, data);
+        }
         return done(*s, fn, ERROR_SUCCESS, opcode, guid);
     }
     case wlan_intf_opcode_autoconf_enabled:
@@ -271,6 +286,14 @@ DWORD WINAPI WlanDisconnect(HANDLE client, const GUID *guid, PVOID reserved) {
     sim::WlanInterface *wi = nullptr;
     if (DWORD error = checkInterface(*s, fn, client, guid, &wi)) return done(*s, fn, error, 0, guid);
     ++wi->disconnects;
+    if (associated(*wi)) {
+        s->raise(wi->guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_disconnecting,
+                 sim::WlanService::connectionData(*wi, false));
+        s->raise(wi->guid, WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_disconnected,
+                 sim::WlanService::connectionData(*wi, true));
+        s->raise(wi->guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_disconnected,
+                 sim::WlanService::connectionData(*wi, false));
+    }
     wi->state = wlan_interface_state_disconnected;
     return done(*s, fn, ERROR_SUCCESS, 0, guid);
 }
@@ -312,7 +335,13 @@ DWORD WINAPI WlanRegisterNotification(HANDLE client, DWORD sources, BOOL, WLAN_N
             if (r.client == client) *previousSources = r.sources;
     }
     s->registerNotification({client, sources, callback, context});
-    return done(*s, fn, ERROR_SUCCESS);
+    done(*s, fn, ERROR_SUCCESS);
+    if (sources == WLAN_NOTIFICATION_SOURCE_NONE) {
+        // Unregistering waits for a callback of this client in flight.
+        lock.unlock();
+        s->waitForCallbacks(client);
+    }
+    return ERROR_SUCCESS;
 }
 
 VOID WINAPI WlanFreeMemory(PVOID memory) {

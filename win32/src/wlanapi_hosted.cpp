@@ -6,6 +6,7 @@
 #include <wlanapi.h>
 
 #include <cstring>
+#include <vector>
 
 #include "stand_in.h"
 #include "wlan_service.h"
@@ -34,7 +35,9 @@ void setReason(PWLAN_HOSTED_NETWORK_REASON reason, WLAN_HOSTED_NETWORK_REASON va
     if (reason) *reason = value;
 }
 
-// Start, stop and force-stop share their shape.
+// Start, stop and the forced pair share their shape: the argument and
+// handle checks, then act on the network under the machine's lock; the
+// state change it made is raised for the service's thread.
 template <class Act>
 DWORD changeState(const char *function, HANDLE client, PWLAN_HOSTED_NETWORK_REASON reason, PVOID reserved, Act act) {
     auto lock = lockMachine();
@@ -43,16 +46,24 @@ DWORD changeState(const char *function, HANDLE client, PWLAN_HOSTED_NETWORK_REAS
     if (reserved) return done(*s, function, ERROR_INVALID_PARAMETER);
     if (DWORD error = check(*s, function, client)) return done(*s, function, error);
     WLAN_HOSTED_NETWORK_REASON why = wlan_hosted_network_reason_success;
-    DWORD result = act(s->hosted, why);
+    std::vector<BYTE> change;
+    DWORD result = act(s->hosted, why, change);
     setReason(reason, why);
+    sim::raiseHostedChange(*s, std::move(change));
     return done(*s, function, result);
 }
 
-// This client's stop and the forced stop end the network alike here: the
-// service has one client using it.
-DWORD stopNetwork(sim::WlanHostedNetwork &h, WLAN_HOSTED_NETWORK_REASON &) {
-    if (h.state == wlan_hosted_network_active) ++h.stops;
-    h.state = wlan_hosted_network_idle;
+// A start is refused while the network is disabled, by its enable property
+// or by group policy.
+DWORD refuseDisabled(const sim::WlanHostedNetwork &h, WLAN_HOSTED_NETWORK_REASON &why) {
+    if (h.policyDenied) {
+        why = wlan_hosted_network_reason_gp_denied;
+        return ERROR_INVALID_STATE;
+    }
+    if (!h.allowed) {
+        why = wlan_hosted_network_reason_unspecified;
+        return ERROR_INVALID_STATE;
+    }
     return ERROR_SUCCESS;
 }
 
@@ -60,27 +71,64 @@ DWORD stopNetwork(sim::WlanHostedNetwork &h, WLAN_HOSTED_NETWORK_REASON &) {
 
 DWORD WINAPI WlanHostedNetworkStartUsing(HANDLE client, PWLAN_HOSTED_NETWORK_REASON reason, PVOID reserved) {
     return changeState("WlanHostedNetworkStartUsing", client, reason, reserved,
-                       [](sim::WlanHostedNetwork &h, WLAN_HOSTED_NETWORK_REASON &why) -> DWORD {
-                           if (!h.allowed) {
-                               why = wlan_hosted_network_reason_gp_denied;
-                               return ERROR_SERVICE_DISABLED;
-                           }
-                           if (!h.configured || h.key.empty()) {
-                               why = wlan_hosted_network_reason_bad_parameters;
-                               return ERROR_BAD_CONFIGURATION;
-                           }
-                           h.state = wlan_hosted_network_active;
-                           ++h.starts;
+                       [client](sim::WlanHostedNetwork &h, WLAN_HOSTED_NETWORK_REASON &why,
+                                std::vector<BYTE> &change) -> DWORD {
+                           if (DWORD error = refuseDisabled(h, why)) return error;
+                           h.initSettings();
+                           h.users.insert(client);
+                           change = h.moveTo(wlan_hosted_network_active, wlan_hosted_network_reason_success);
                            return ERROR_SUCCESS;
                        });
 }
 
 DWORD WINAPI WlanHostedNetworkStopUsing(HANDLE client, PWLAN_HOSTED_NETWORK_REASON reason, PVOID reserved) {
-    return changeState("WlanHostedNetworkStopUsing", client, reason, reserved, stopNetwork);
+    return changeState("WlanHostedNetworkStopUsing", client, reason, reserved,
+                       [client](sim::WlanHostedNetwork &h, WLAN_HOSTED_NETWORK_REASON &why,
+                                std::vector<BYTE> &change) -> DWORD {
+                           auto use = h.users.find(client);
+                           if (use == h.users.end()) {
+                               why = wlan_hosted_network_reason_stop_before_start;
+                               return ERROR_INVALID_STATE;
+                           }
+                           h.users.erase(use);
+                           if (h.users.empty() && !h.forced)
+                               change = h.moveTo(wlan_hosted_network_idle, wlan_hosted_network_reason_user_action);
+                           return ERROR_SUCCESS;
+                       });
+}
+
+DWORD WINAPI WlanHostedNetworkForceStart(HANDLE client, PWLAN_HOSTED_NETWORK_REASON reason, PVOID reserved) {
+    return changeState("WlanHostedNetworkForceStart", client, reason, reserved,
+                       [](sim::WlanHostedNetwork &h, WLAN_HOSTED_NETWORK_REASON &why,
+                          std::vector<BYTE> &change) -> DWORD {
+                           if (!win32::callerHasAdminRights()) {
+                               why = wlan_hosted_network_reason_elevation_required;
+                               return ERROR_ACCESS_DENIED;
+                           }
+                           if (DWORD error = refuseDisabled(h, why)) return error;
+                           h.initSettings();
+                           change = h.moveTo(wlan_hosted_network_active, wlan_hosted_network_reason_success);
+                           h.forced = true;
+                           return ERROR_SUCCESS;
+                       });
 }
 
 DWORD WINAPI WlanHostedNetworkForceStop(HANDLE client, PWLAN_HOSTED_NETWORK_REASON reason, PVOID reserved) {
-    return changeState("WlanHostedNetworkForceStop", client, reason, reserved, stopNetwork);
+    return changeState("WlanHostedNetworkForceStop", client, reason, reserved,
+                       [](sim::WlanHostedNetwork &h, WLAN_HOSTED_NETWORK_REASON &,
+                          std::vector<BYTE> &change) -> DWORD {
+                           if (h.state == wlan_hosted_network_active)
+                               change = h.moveTo(wlan_hosted_network_idle, wlan_hosted_network_reason_user_action);
+                           return ERROR_SUCCESS;
+                       });
+}
+
+DWORD WINAPI WlanHostedNetworkInitSettings(HANDLE client, PWLAN_HOSTED_NETWORK_REASON reason, PVOID reserved) {
+    return changeState("WlanHostedNetworkInitSettings", client, reason, reserved,
+                       [](sim::WlanHostedNetwork &h, WLAN_HOSTED_NETWORK_REASON &, std::vector<BYTE> &) -> DWORD {
+                           h.initSettings();
+                           return ERROR_SUCCESS;
+                       });
 }
 
 DWORD WINAPI WlanHostedNetworkSetProperty(HANDLE client, WLAN_HOSTED_NETWORK_OPCODE opcode, DWORD dataSize,
@@ -106,10 +154,23 @@ DWORD WINAPI WlanHostedNetworkSetProperty(HANDLE client, WLAN_HOSTED_NETWORK_OPC
         h.configured = true;
         break;
     }
-    case wlan_hosted_network_opcode_enable:
+    case wlan_hosted_network_opcode_enable: {
         if (dataSize != sizeof(BOOL)) return done(*s, fn, ERROR_INVALID_PARAMETER, opcode);
-        h.allowed = *static_cast<const BOOL *>(data) != FALSE;
+        // Enabling and disabling need an elevated caller, and group policy
+        // may forbid it altogether.
+        if (!win32::callerHasAdminRights()) {
+            setReason(reason, wlan_hosted_network_reason_elevation_required);
+            return done(*s, fn, ERROR_ACCESS_DENIED, opcode);
+        }
+        if (h.policyDenied) {
+            setReason(reason, wlan_hosted_network_reason_gp_denied);
+            return done(*s, fn, ERROR_ACCESS_DENIED, opcode);
+        }
+        BOOL on;
+        std::memcpy(&on, data, sizeof on);
+        sim::raiseHostedChange(*s, h.setAllowed(on != FALSE));
         break;
+    }
     default:  // the security settings and the station profile are read-only
         return done(*s, fn, ERROR_INVALID_PARAMETER, opcode);
     }
@@ -183,6 +244,28 @@ DWORD WINAPI WlanHostedNetworkQueryStatus(HANDLE client, PWLAN_HOSTED_NETWORK_ST
             h.peers[i].authenticated ? wlan_hosted_network_peer_state_authenticated : wlan_hosted_network_peer_state_invalid;
     }
     *status = out;
+    return done(*s, fn, ERROR_SUCCESS);
+}
+
+DWORD WINAPI WlanHostedNetworkQuerySecondaryKey(HANDLE client, PDWORD keyLength, PUCHAR *keyData, PBOOL isPassphrase,
+                                                PBOOL persistent, PWLAN_HOSTED_NETWORK_REASON reason, PVOID reserved) {
+    const char *fn = "WlanHostedNetworkQuerySecondaryKey";
+    auto lock = lockMachine();
+    sim::WlanService *s = service();
+    if (!s) return ERROR_SERVICE_NOT_ACTIVE;
+    if (reserved || !keyLength || !keyData || !isPassphrase || !persistent) return done(*s, fn, ERROR_INVALID_PARAMETER);
+    if (DWORD error = check(*s, fn, client)) return done(*s, fn, error);
+    const sim::WlanHostedNetwork &h = s->hosted;
+    // No key set: length 0 and no block.
+    *keyLength = static_cast<DWORD>(h.key.size());
+    *keyData = nullptr;
+    if (!h.key.empty()) {
+        *keyData = s->allocate(*keyLength);
+        std::memcpy(*keyData, h.key.data(), h.key.size());
+    }
+    *isPassphrase = h.keyIsPassphrase ? TRUE : FALSE;
+    *persistent = h.keyPersistent ? TRUE : FALSE;
+    setReason(reason, wlan_hosted_network_reason_success);
     return done(*s, fn, ERROR_SUCCESS);
 }
 
