@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "driver/replacement_driver.h"
 #include "machine.h"
@@ -44,11 +45,15 @@ struct Reader {
     // Companion software, installed once the whole file is read (Tirsel.dll
     // lies beside the program, whose path may come later in the file).
     bool wlanService = false;
+    int wlanServiceLine = 0;
     bool tirsel = false;
     std::string tirselServerAddress;
 
     bool components(const std::string &key, const std::string &value) {
-        if (equalNoCase(key, "WlanService")) return flag(key, value, wlanService);
+        if (equalNoCase(key, "WlanService")) {
+            wlanServiceLine = line;
+            return flag(key, value, wlanService);
+        }
         if (equalNoCase(key, "Tirsel")) return flag(key, value, tirsel);
         if (equalNoCase(key, "TirselServerAddress")) {
             unsigned a, b, c, d;
@@ -367,7 +372,18 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
         }
     }
     flushFile();
-    if (r.wlanService) installWlanService(*machine);
+    if (r.wlanService) {
+        // The service lists every adapter by its GUID.
+        try {
+            installWlanService(*machine);
+        } catch (const std::invalid_argument &e) {
+            r.line = r.wlanServiceLine;
+            r.fail(std::string("the WLAN service needs each adapter's NetCfgInstanceId to be a GUID (") + e.what() +
+                   ")");
+            error = r.error;
+            return nullptr;
+        }
+    }
     if (r.tirsel) {
         TirselDll &t = installTirsel(*machine);
         if (!r.tirselServerAddress.empty()) t.serverAddress = r.tirselServerAddress;

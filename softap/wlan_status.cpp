@@ -7,6 +7,7 @@
 // the byte counters and the last signal and link qualities, so throughput is
 // the traffic since the previous poll and the two qualities are smoothed.
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "api/gvar.h"
@@ -185,22 +186,28 @@ void SoftAP::GetNoiseLevel(LONG rssi1, LONG rssi2, LONG rssi3, DWORD snr0, DWORD
     DWORD raw = 0;
     ULONG returned = 0;
     OIDQueryInfo(Select(QN_OID_802_11_QUERY_NOISE_LEVEL, QN_OID_QUERY_NOISE_LEVEL), &raw, sizeof(raw), &returned);
+    // The driver's words are taken as they come: the sums are formed wide and
+    // kept within a LONG, so that a wild answer gives a wild value, never an
+    // overflow.
+    LONGLONG level = *noise;
     if (Is11nFamily()) {
         LONG strongest = rssi1;
         if (rssi2 > strongest) strongest = rssi2;
         if (rssi3 > strongest) strongest = rssi3;
         LONG weakerSnr = static_cast<LONG>(snr0 < snr1 ? snr0 : snr1);
-        if (strongest >= -70) *noise = -92;
-        else if (htWord >> kHtModeShift) *noise = strongest - weakerSnr;
-        else if (rxRate == 11.0) *noise = strongest - 6;
-        else if (rxRate == 5.5) *noise = strongest - 4;
-        else if (rxRate == 2.0) *noise = strongest - 2;
-        else if (rxRate == 1.0) *noise = strongest;
+        if (strongest >= -70) level = -92;
+        else if (htWord >> kHtModeShift) level = static_cast<LONGLONG>(strongest) - weakerSnr;
+        else if (rxRate == 11.0) level = static_cast<LONGLONG>(strongest) - 6;
+        else if (rxRate == 5.5) level = static_cast<LONGLONG>(strongest) - 4;
+        else if (rxRate == 2.0) level = static_cast<LONGLONG>(strongest) - 2;
+        else if (rxRate == 1.0) level = strongest;
     } else {
-        *noise = static_cast<LONG>(raw) - 143;
+        level = static_cast<LONGLONG>(static_cast<LONG>(raw)) - 143;
     }
-    LONG quality = (*noise + 100) * 10 / 3;
-    *noiseQuality = quality < 0 ? 0 : quality > 100 ? 100 : quality;
+    constexpr LONGLONG kLeast = std::numeric_limits<LONG>::min(), kMost = std::numeric_limits<LONG>::max();
+    *noise = static_cast<LONG>(level < kLeast ? kLeast : level > kMost ? kMost : level);
+    LONGLONG quality = (static_cast<LONGLONG>(*noise) + 100) * 10 / 3;
+    *noiseQuality = static_cast<LONG>(quality < 0 ? 0 : quality > 100 ? 100 : quality);
 }
 
 DWORD SoftAP::GetTxPower() {

@@ -82,6 +82,8 @@ TEST(MachineFile, FaultsNameTheLine) {
         {"[File C:\\a.ini]\nDebugMode=1\n", "line 2: lines of a [File] section start with '|'"},
         {"[System\n", "line 1: section header without ']'"},
         {"[System]\nVersion\n", "line 2: expected key=value"},
+        {"[Adapter]\nNetCfgInstanceId=not-a-guid\n[Components]\nWlanService=1\n",
+         "line 4: the WLAN service needs each adapter's NetCfgInstanceId to be a GUID"},
     };
     for (auto &row : rows) {
         SCOPED_TRACE(row.content);
