@@ -37,6 +37,20 @@ std::vector<std::string> splitList(const std::string &text) {
     return items;
 }
 
+// A SID in its text form: "S-1-", the identifier authority and at most 15
+// subauthorities, each decimal (what ConvertStringSidToSid takes).
+bool isSidText(const std::string &text) {
+    if (text.rfind("S-1-", 0) != 0) return false;
+    std::stringstream ss(text.substr(4));
+    std::string part;
+    int parts = 0;
+    while (std::getline(ss, part, '-')) {
+        if (part.empty() || part.size() > 10 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+        ++parts;
+    }
+    return parts >= 1 && parts <= 16 && text.back() != '-';
+}
+
 struct Reader {
     Machine &m;
     std::string file;
@@ -163,7 +177,7 @@ struct Reader {
                     if (!number("Groups", item.substr(colon + 1), attrs)) return false;
                     g.attributes = static_cast<DWORD>(attrs);
                 }
-                if (g.sid.rfind("S-", 0) != 0) return fail("'" + g.sid + "' is not a SID");
+                if (!isSidText(g.sid)) return fail("'" + g.sid + "' is not a SID");
                 m.user.groups.push_back(g);
             }
             return true;

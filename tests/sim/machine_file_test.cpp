@@ -82,6 +82,8 @@ TEST(MachineFile, FaultsNameTheLine) {
         {"[File C:\\a.ini]\nDebugMode=1\n", "line 2: lines of a [File] section start with '|'"},
         {"[System\n", "line 1: section header without ']'"},
         {"[System]\nVersion\n", "line 2: expected key=value"},
+        {"[User]\nGroups=S-1Fails=0\n", "line 2: 'S-1Fails=0' is not a SID"},
+        {"[User]\nGroups=S-1-5-32-, S-1-1-0\n", "line 2: 'S-1-5-32-' is not a SID"},
         {"[Adapter]\nNetCfgInstanceId=not-a-guid\n[Components]\nWlanService=1\n",
          "line 4: the WLAN service needs each adapter's NetCfgInstanceId to be a GUID"},
     };
