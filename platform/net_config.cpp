@@ -103,11 +103,12 @@ LONG GetNetConfig(LPCSTR adapterName, LPCSTR netCfgInstanceId, NetInfo *info) {
         return NETCFG_NO_LIST;
     }
     std::memset(info, 0, sizeof(*info));
-    ReadNetConfigFromReg(netCfgInstanceId, info);
-
+    // The system's entry replaces every field the registry fills, so the
+    // registry is read only when the system does not list the adapter.
     ULONG size = 0;
     DWORD error = GetAdaptersInfo(nullptr, &size);
     if (error != ERROR_BUFFER_OVERFLOW || size == 0) {
+        ReadNetConfigFromReg(netCfgInstanceId, info);
         DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] GetNetConfig: GetAdaptersInfo size query failed (%u)\n",
                         static_cast<unsigned>(error));
         return NETCFG_NO_LIST;
@@ -116,13 +117,17 @@ LONG GetNetConfig(LPCSTR adapterName, LPCSTR netCfgInstanceId, NetInfo *info) {
     std::vector<IP_ADAPTER_INFO> buffer((size + sizeof(IP_ADAPTER_INFO) - 1) / sizeof(IP_ADAPTER_INFO));
     error = GetAdaptersInfo(buffer.data(), &size);
     if (error != ERROR_SUCCESS) {
+        ReadNetConfigFromReg(netCfgInstanceId, info);
         DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] GetNetConfig: GetAdaptersInfo failed (%u)\n",
                         static_cast<unsigned>(error));
         return NETCFG_NO_LIST;
     }
 
     const IP_ADAPTER_INFO *entry = FindEntry(buffer.data(), adapterName, netCfgInstanceId);
-    if (!entry) return NETCFG_NOT_LISTED;
+    if (!entry) {
+        ReadNetConfigFromReg(netCfgInstanceId, info);
+        return NETCFG_NOT_LISTED;
+    }
     StrToIPData(entry->IpAddressList.IpAddress.String, info->IpAddrs);
     StrToIPData(entry->IpAddressList.IpMask.String, info->SubnetMask);
     StrToIPData(entry->GatewayList.IpAddress.String, info->DefaultGateway);

@@ -38,9 +38,10 @@ extern const char kTcpipInterfacesKey[];
 // Fills what the adapter's TCP/IP interface key holds (not bDHCPEnable);
 // what cannot be read stays as it was. Always 0.
 LONG ReadNetConfigFromReg(LPCSTR netCfgInstanceId, NetInfo *info);
-// Zeroes info, reads the registry, then takes the system's entry for the
-// adapter: the one whose AdapterName is the NetCfgInstanceId, or, when none
-// is, the first whose description begins with adapterName (any case).
+// Zeroes info and takes the system's entry for the adapter: the one whose
+// AdapterName is the NetCfgInstanceId, or, when none is, the first whose
+// description begins with adapterName (any case). Without an entry (or
+// without the list) info holds what the registry holds.
 LONG GetNetConfig(LPCSTR adapterName, LPCSTR netCfgInstanceId, NetInfo *info);
 
 // "a.b.c.d": exactly three dots, four numbers of at most three digits each

@@ -84,6 +84,7 @@ void SoftAP::SetConfigData(pApConfigData *config, ApOidRecords *records) {
         DebugPrint("[Korvane] <-- SoftAP::SetConfigData()\n");
         return;
     }
+    OneApplyScope oneRead(*this);
     const LONG os = gVar.nOSCode;
     const pApConfigData &c = *config;
     const dataDlgAuthSecu &security = c.dataDlgAuthSecu;

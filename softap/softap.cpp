@@ -121,16 +121,29 @@ void SoftAP::GetDriverKeyPath(LPSTR out) const { BuildDriverKeyPath(m_Adapter, o
 
 LONG SoftAP::GetCountryWirelessModeInfoFromReg(DWORD *value) {
     DebugPrint("[Korvane] --> SoftAP::GetCountryWirelessModeInfoFromReg()\n");
-    char keyPath[kDriverKeyPathSize] = {};
-    GetDriverKeyPath(keyPath);
-    BYTE data[256] = {};
-    DWORD type = 0;
-    DWORD length = sizeof(data);
-    if (QuGetRegValue(HKEY_LOCAL_MACHINE, keyPath, kCountryWirelessMode, &type, data, &length) != REGUTIL_OK) {
+    KeptRead &kept = m_CountryWirelessModeRead;
+    LONG result = 0;
+    DWORD stored = 0;
+    if (kept.active && kept.done) {
+        result = kept.result;
+        stored = kept.value;
+    } else {
+        char keyPath[kDriverKeyPathSize] = {};
+        GetDriverKeyPath(keyPath);
+        BYTE data[256] = {};
+        DWORD type = 0;
+        DWORD length = sizeof(data);
+        result = QuGetRegValue(HKEY_LOCAL_MACHINE, keyPath, kCountryWirelessMode, &type, data, &length) == REGUTIL_OK
+                     ? 1
+                     : 0;
+        std::memcpy(&stored, data, sizeof(stored));
+        if (kept.active) kept = {true, true, result, stored};
+    }
+    if (!result) {
         DebugPrint("[QC][Telm] <-- SoftAP::GetCountryWirelessModeInfoFromReg() Failed\n");
         return 0;
     }
-    if (value) std::memcpy(value, data, sizeof(*value));
+    if (value) *value = stored;
     DebugPrint("[Korvane] <-- SoftAP::GetCountryWirelessModeInfoFromReg() Successfully\n");
     return 1;
 }

@@ -79,6 +79,19 @@ public:
     LONG GetCompensativeWirelessMode(LONG *mode);
     // "CountryWirelessMode" of the driver key: 1 when it was read.
     LONG GetCountryWirelessModeInfoFromReg(DWORD *value);
+    // While an apply runs, the stored "CountryWirelessMode" is read once:
+    // the first read is kept and answers the later ones (which log as a read
+    // does) until the scope ends.
+    class OneApplyScope {
+    public:
+        explicit OneApplyScope(SoftAP &ap) : ap_(ap) { ap_.m_CountryWirelessModeRead = {true, false, 0, 0}; }
+        ~OneApplyScope() { ap_.m_CountryWirelessModeRead = {}; }
+        OneApplyScope(const OneApplyScope &) = delete;
+        OneApplyScope &operator=(const OneApplyScope &) = delete;
+
+    private:
+        SoftAP &ap_;
+    };
 
     const AdapterRecord &Adapter() const { return m_Adapter; }
 
@@ -235,6 +248,13 @@ protected:
     // Two pollers on two threads each see the previous poll's counters and
     // qualities: a poll holds this while it reads and updates them.
     std::mutex m_StatisticsLock;
+    struct KeptRead {
+        bool active = false;  // an apply is running
+        bool done = false;    // its read has been made
+        LONG result = 0;
+        DWORD value = 0;
+    };
+    KeptRead m_CountryWirelessModeRead;
     // Chip families (model index): 0 to 3 without 802.11n, 4 to 8 with it.
     bool Is11nFamily() const;
     bool IsLegacyFamily() const;

@@ -1,25 +1,27 @@
 // The status the caller polls, and the statistics behind it.
 //
-// One poll is some twenty driver requests, each filling one field of the
-// record; a request that fails is logged and leaves its field at its
-// fallback (-200 for an RSSI, 0 for a quality, the caller's bytes for
+// On 2000/XP one poll is some twenty driver requests, each filling one
+// field of the record; on Vista and later the connection comes from the
+// WLAN service and the signal values and counters from the manager's driver
+// requests. In both, a request that fails is logged and leaves its field at
+// its fallback (-200 for an RSSI, 0 for a quality, the caller's bytes for
 // fields without one), and the poll goes on. Between polls the object keeps
-// the byte counters and the last signal and link qualities, so throughput is
-// the traffic since the previous poll and the two qualities are smoothed.
+// the byte counters and the last signal and link qualities, so throughput
+// is the traffic since the previous poll and the two qualities are
+// smoothed; a poll holds the object's statistics lock throughout.
 #include <cstring>
-#include <limits>
 #include <mutex>
 
 #include "api/gvar.h"
+#include "nativewifi/native_wifi_mgr.h"
 #include "platform/adapter_discovery.h"
+#include "platform/conversions.h"
 #include "platform/debug_log.h"
+#include "platform/net_config.h"
 #include "softap/ht_table.h"
 #include "softap/softap.h"
 #include "softap/softap_vista.h"
 #include "softap/softap_xp.h"
-#include "nativewifi/native_wifi_mgr.h"
-#include "platform/conversions.h"
-#include "platform/net_config.h"
 
 namespace {
 
@@ -186,28 +188,27 @@ void SoftAP::GetNoiseLevel(LONG rssi1, LONG rssi2, LONG rssi3, DWORD snr0, DWORD
     DWORD raw = 0;
     ULONG returned = 0;
     OIDQueryInfo(Select(QN_OID_802_11_QUERY_NOISE_LEVEL, QN_OID_QUERY_NOISE_LEVEL), &raw, sizeof(raw), &returned);
-    // The driver's words are taken as they come: the sums are formed wide and
-    // kept within a LONG, so that a wild answer gives a wild value, never an
-    // overflow.
-    LONGLONG level = *noise;
+    // The values are the driver's: differences wrap around at 32 bits as
+    // the driver's numbers give them, never overflow.
+    auto wrapped = [](LONGLONG value) { return static_cast<LONG>(static_cast<DWORD>(value)); };
     if (Is11nFamily()) {
         LONG strongest = rssi1;
         if (rssi2 > strongest) strongest = rssi2;
         if (rssi3 > strongest) strongest = rssi3;
         LONG weakerSnr = static_cast<LONG>(snr0 < snr1 ? snr0 : snr1);
-        if (strongest >= -70) level = -92;
-        else if (htWord >> kHtModeShift) level = static_cast<LONGLONG>(strongest) - weakerSnr;
-        else if (rxRate == 11.0) level = static_cast<LONGLONG>(strongest) - 6;
-        else if (rxRate == 5.5) level = static_cast<LONGLONG>(strongest) - 4;
-        else if (rxRate == 2.0) level = static_cast<LONGLONG>(strongest) - 2;
-        else if (rxRate == 1.0) level = strongest;
+        if (strongest >= -70) *noise = -92;
+        else if (htWord >> kHtModeShift) *noise = wrapped(LONGLONG{strongest} - weakerSnr);
+        else if (rxRate == 11.0) *noise = wrapped(LONGLONG{strongest} - 6);
+        else if (rxRate == 5.5) *noise = wrapped(LONGLONG{strongest} - 4);
+        else if (rxRate == 2.0) *noise = wrapped(LONGLONG{strongest} - 2);
+        else if (rxRate == 1.0) *noise = strongest;
     } else {
-        level = static_cast<LONGLONG>(static_cast<LONG>(raw)) - 143;
+        *noise = wrapped(LONGLONG{static_cast<LONG>(raw)} - 143);
     }
-    constexpr LONGLONG kLeast = std::numeric_limits<LONG>::min(), kMost = std::numeric_limits<LONG>::max();
-    *noise = static_cast<LONG>(level < kLeast ? kLeast : level > kMost ? kMost : level);
+    // The noise field may still hold whatever the caller put there (no rule
+    // applied): 64-bit arithmetic keeps any value defined before the limit.
     LONGLONG quality = (static_cast<LONGLONG>(*noise) + 100) * 10 / 3;
-    *noiseQuality = static_cast<LONG>(quality < 0 ? 0 : quality > 100 ? 100 : quality);
+    *noiseQuality = quality < 0 ? 0 : quality > 100 ? 100 : static_cast<LONG>(quality);
 }
 
 DWORD SoftAP::GetTxPower() {

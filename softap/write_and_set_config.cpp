@@ -190,6 +190,7 @@ void SoftAP::WriteandSetConfigData(pApConfigData config, ApOidRecords records) {
     using namespace config_steps;
     const ApplyLog &log = kWriteandSetConfigDataLog;
     DebugPrint("[Korvane] --> SoftAP::WriteandSetConfigData()\n");
+    OneApplyScope oneRead(*this);
     const LONG os = gVar.nOSCode;
     char driverKey[kDriverKeyPathSize] = {};
     GetDriverKeyPath(driverKey);

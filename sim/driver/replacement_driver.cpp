@@ -34,10 +34,9 @@ bool ReplacementDriver::isPrivateIdentifier(DWORD oid) {
 }
 
 ReplacementDriver::Generation ReplacementDriver::generationOf(DWORD oid) {
-    // Two numbers of the 2000/XP families that the maker's Vista driver
-    // kept answering, as the Vista configuration sequence sends them: the
-    // preamble query and OID_802_11_NETWORK_TYPES_SUPPORTED.
-    if (oid == 0x0D710101 || oid == 0x0D010203) return Generation::Both;
+    // The one 2000/XP number the maker's Vista driver kept answering: the
+    // preamble query, which the configuration sequence sends on Vista too.
+    if (oid == 0x0D710101) return Generation::Both;
     switch (oid >> 16) {
         case 0x0D71: case 0x0DF1:
             return Generation::Windows2000Xp;

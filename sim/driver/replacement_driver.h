@@ -27,9 +27,8 @@
 // private 0xFF0C/0xFF71/0xFF8C/0xFFF1 identifiers, the Native Wi-Fi ones
 // (OID_DOT11_*) and the standard numbers with the Vista set mark
 // (0xFF81nnnn). Each refuses the other generation's identifiers as unknown;
-// the general NDIS and 802.3 identifiers reach both, and so do the two
-// 2000/XP numbers the Vista driver kept (the preamble query 0x0D710101 and
-// OID_802_11_NETWORK_TYPES_SUPPORTED).
+// the general NDIS and 802.3 identifiers reach both, and so does the one
+// 2000/XP number the Vista driver kept (the preamble query 0x0D710101).
 #pragma once
 #include <windows.h>
 

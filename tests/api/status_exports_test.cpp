@@ -177,6 +177,42 @@ TEST_F(StatusTest, RatesAndNoiseByChipFamily) {
     }
 }
 
+TEST_F(StatusTest, ExtremeDriverValuesAndAStaleNoiseFieldGiveALimitedQuality) {
+    struct Row {
+        const char *name;
+        LONG model;
+        DWORD snr, noiseRaw, txWord, rxValue;
+        LONG callersNoise;
+        LONG noise, noiseQuality;
+    };
+    // OFDM transmission: the noise follows the SNR; CCK with a 54 Mbit/s
+    // reception: no rule applies and the field keeps the caller's value.
+    const Row rows[] = {
+        {"11n: the smallest SNR as a negative number", 4, 0x80000000, 0, 0x4003, 0x4003, 0, 2147483568, 100},
+        {"11n: no rule keeps the caller's noise", 4, 30, 0, 0x0003, 0x4007, static_cast<LONG>(0xA5A5A5A5),
+         static_cast<LONG>(0xA5A5A5A5), 0},
+        {"11n: no rule keeps a large noise", 4, 30, 0, 0x0003, 0x4007, 0x7FFFFFF0, 0x7FFFFFF0, 100},
+        {"legacy: the lowest raw value", 0, 30, 0x80000000, 0, 3, 0, 2147483505, 100},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        bringUp(row.model);
+        for (const char *rssi : {"rssi", "rssi2", "rssi3"}) driver.setDword(rssi, static_cast<DWORD>(-80));
+        driver.setDword("snr0", row.snr);
+        driver.setDword("snr1", row.snr);
+        driver.setDword("noiseLevel", row.noiseRaw);
+        driver.setDword("lastRxRate", row.rxValue);
+        driver.setDword("lastTxRate", row.txWord);
+        ApWLANStatus s = sentinelStatus();
+        s.Noise = row.callersNoise;
+        ASSERT_EQ(call<LONG(ApWLANStatus *)>(*lib, "KOVA_QueryApWLANStatus", &s), 1);
+        EXPECT_EQ(s.Noise, row.noise);
+        EXPECT_EQ(s.NoiseQuality, row.noiseQuality);
+        deInitial();
+        lib.reset();
+    }
+}
+
 TEST_F(StatusTest, FailedRequestsLeaveTheirFallbacks) {
     bringUp(4);
     driver.failOid(OID_802_11_SSID);

@@ -131,6 +131,7 @@ TEST_F(DriverTest, EachGenerationAnswersItsOwnIdentifiersAndRefusesTheOthers) {
         {0x0DF10109, 4},  {0x0DF10115, 0},  {0x0DF10138, 14}, {0x0D710137, 8},   {0x0DF10137, 8},
         {0x0D710138, 3076}, {0x0D710165, 4}, {0x0D710119, 4},  {0x0D710129, 4},   {0x0D010102, 36},
         {0x0D810102, 36}, {0x0D020212, 176}, {0x0D010101, 6},  {0x0D010118, 4},   {0x0D71011C, 4},
+        {0x0D010203, 20},
     };
     const Row vista[] = {
         {0xFF0C001A, 4},  {0xFF8C001A, 4},  {0xFF8C000C, 4},  {0xFF0C0029, 260}, {0xFF0C0029, 324},
@@ -140,9 +141,9 @@ TEST_F(DriverTest, EachGenerationAnswersItsOwnIdentifiersAndRefusesTheOthers) {
         {0xFF0C0025, 3076}, {0xFF710165, 4}, {0xFF0C0004, 4}, {0xFF0C0005, 4},   {0xFF0C000B, 184},
         {0xFF81031F, 4},  {0xFFF10101, 4},  {0xFF0C0021, 4},
     };
-    // Both answer the general NDIS and 802.3 identifiers, and the two
-    // numbers the Vista sequence still sends.
-    const Row both[] = {{0x01010102, 6}, {0x00010114, 4}, {0x00020102, 4}, {0x0D710101, 4}, {0x0D010203, 20}};
+    // Both answer the general NDIS and 802.3 identifiers, and the preamble
+    // query that the Vista sequence still sends.
+    const Row both[] = {{0x01010102, 6}, {0x00010114, 4}, {0x00020102, 4}, {0x0D710101, 4}};
     auto ask = [&](const Row &row) {
         Bytes buffer(row.length + 1, 0);
         return request(row.oid, row.length ? buffer.data() : nullptr, row.length);

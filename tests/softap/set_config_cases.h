@@ -30,7 +30,8 @@ struct Step {
 // in its default state and a record that differs from it in every compared
 // setting.
 inline const std::vector<Step> kHead = {
-    {"network types (A-band test)", 0x0D010203, 0x0D010203, 20, false},
+    // On Vista the A-band test asks the WLAN service, not the driver.
+    {"network types (A-band test)", 0x0D010203, 0, 20, false},
     {"SET_PHY_MODE", 0x0DF1010C, 0xFF8C0002, 4, true},
     {"configuration query", 0x0D010211, 0xFF0C003B, 32, false},
     {"configuration set", 0x0D810211, 0xFF8C003B, 32, true, true},

@@ -6,12 +6,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "driver/replacement_driver.h"
 #include "softap/config_steps.h"
+#include "softap/softap_vista.h"
 #include "softap/softap_xp.h"
 #include "tests/api/ap_fixture.h"
 #include "tests/support/os_generation.h"
+#include "wlan_service.h"
 #include "tests/platform/library_state_fixture.h"
 #include "tests/softap/set_config_cases.h"
 
@@ -31,6 +34,11 @@ protected:
         machine.registry.setDword(adapter->classKey(), "CountryWirelessMode", 0x11000000);
         AdapterRecord record = kvtest::recordOf(*adapter, 4);
         ASSERT_EQ(ap.AdapterSelect(&record, 0, 0), 1);
+        // Vista numbers are applied by the Vista object, which learns the
+        // 5 GHz band from the WLAN interface's PHYs.
+        sim::installWlanService(machine).interfaceOf(*adapter)->phys = {{dot11_phy_type_ofdm}, {dot11_phy_type_ht}};
+        vistaAp = std::make_unique<SoftAP_Vista>(nullptr, gVar.pRegistryClient, 0);
+        ASSERT_EQ(vistaAp->AdapterSelect(&record, 0, 0), 1);
         drv->clearRequests();
         machine.debug.clear();
     }
@@ -51,7 +59,8 @@ protected:
     void apply(pApConfigData config) {
         drv->clearRequests();
         machine.debug.clear();
-        ap.SetConfigData(&config, &block);
+        SoftAP &object = gVar.nOSCode > 30 ? static_cast<SoftAP &>(*vistaAp) : ap;
+        object.SetConfigData(&config, &block);
     }
     // The set requests of the last run, by identifier as received.
     std::vector<DWORD> setOids() const {
@@ -75,6 +84,7 @@ protected:
     sim::Adapter *adapter = &sim::driver::addMakerAdapter(machine);
     sim::driver::ReplacementDriver *drv = &sim::driver::driverOf(*adapter);
     SoftAP_XP ap{gVar.pRegistryClient};
+    std::unique_ptr<SoftAP_Vista> vistaAp;
     ApOidRecords block{};
     mutable std::vector<sim::driver::Request> last_;
 };
@@ -175,6 +185,39 @@ TEST_F(SetConfig, HtTransmitRecordIsUnpackedFromTheSettingsWord) {
     ap.AdapterSelect(&record, 0, 0);
     apply(c);
     EXPECT_TRUE(drv->requestsFor(0x0DF1013B).empty());
+}
+
+TEST_F(SetConfig, EachApplyReadsTheStoredWirelessModeAfresh) {
+    onOs(21);
+    pApConfigData c = openConfig();
+    c.wirelessMode = WMODE_AN;
+    const std::string key = adapter->classKey();
+    const struct {
+        const char *name;
+        bool stored;
+        DWORD countryWirelessMode;
+        DWORD phyMode;   // what the mode reduction sends
+        bool htRecord;   // whether the 802.11n record is sent
+    } rows[] = {
+        {"A band and 802.11n", true, 0x11000000, WMODE_AN, true},
+        {"neither", true, 0x00000000, WMODE_BG, false},
+        {"802.11n only", true, 0x01000000, WMODE_BGN, true},
+        {"not stored: A band by the driver's list, no 802.11n", false, 0, WMODE_A, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.stored) machine.registry.setDword(key, "CountryWirelessMode", row.countryWirelessMode);
+        else machine.registry.find(key)->eraseValue("CountryWirelessMode");
+        apply(c);
+        ASSERT_NE(lastSetOf(0x0DF1010C), nullptr);
+        EXPECT_EQ(sentAs<DWORD>(0x0DF1010C), row.phyMode);
+        EXPECT_EQ(!drv->requestsFor(0x0DF1013B).empty(), row.htRecord);
+        // The A-band test and the two 802.11n tests each still log their read.
+        size_t reads = 0;
+        for (const auto &line : machine.debug.lines())
+            reads += line == "[Korvane] --> SoftAP::GetCountryWirelessModeInfoFromReg()\n";
+        EXPECT_EQ(reads, 3u);
+    }
 }
 
 TEST_F(SetConfig, RateLists) {

@@ -12,9 +12,11 @@
 #include "driver/replacement_driver.h"
 #include "platform/registry_client.h"
 #include "softap/config_registry.h"
+#include "softap/softap_vista.h"
 #include "softap/softap_xp.h"
 #include "tests/api/ap_fixture.h"
 #include "tests/support/os_generation.h"
+#include "wlan_service.h"
 #include "tests/platform/library_state_fixture.h"
 #include "tests/softap/set_config_cases.h"
 
@@ -29,12 +31,17 @@ protected:
         machine.setWindows(5, 1, 2600);
         start("DebugMode=3\r\nEncryptedPassword=0\r\n");
         ap = std::make_unique<SoftAP_XP>(gVar.pRegistryClient);
+        // Vista numbers are applied by the Vista object, which learns the
+        // 5 GHz band from the WLAN interface's PHYs.
+        sim::installWlanService(machine).interfaceOf(*adapter)->phys = {{dot11_phy_type_ofdm}, {dot11_phy_type_ht}};
+        vistaAp = std::make_unique<SoftAP_Vista>(nullptr, gVar.pRegistryClient, 0);
         machine.registry.setDword(adapter->classKey(), "CountryWirelessMode", 0x11000000);
         selectModel(4);
     }
     void selectModel(LONG model) {
         AdapterRecord record = kvtest::recordOf(*adapter, model);
         ASSERT_EQ(ap->AdapterSelect(&record, 0, 0), 1);
+        ASSERT_EQ(vistaAp->AdapterSelect(&record, 0, 0), 1);
         drv->clearRequests();
         machine.debug.clear();
     }
@@ -46,7 +53,8 @@ protected:
     void writeAndSet(const pApConfigData &c, const ApOidRecords &block) {
         drv->clearRequests();
         machine.debug.clear();
-        ap->WriteandSetConfigData(c, block);
+        SoftAP &object = gVar.nOSCode > 30 ? static_cast<SoftAP &>(*vistaAp) : *ap;
+        object.WriteandSetConfigData(c, block);
     }
     std::string driverKey() const { return adapter->classKey(); }
     std::string apDefault() const { return driverKey() + "\\ApDefault"; }
@@ -60,6 +68,7 @@ protected:
     sim::driver::ReplacementDriver *drv = &sim::driver::driverOf(*adapter);
     // Made after the library state, so that it holds the process's registry client.
     std::unique_ptr<SoftAP_XP> ap;
+    std::unique_ptr<SoftAP_Vista> vistaAp;
 };
 
 // A block that differs from the replacement driver's default state in each
@@ -232,6 +241,24 @@ TEST_F(StoreConfig, VistaNamesAndCodes) {
     ap->ReadConfigData(&back);
     EXPECT_EQ(back.dataDlgAuthSecu.enumAuthenMode, 0);
     EXPECT_EQ(back.dataDlgAuthSecu.enumEncryStatus, 1);
+}
+
+TEST_F(StoreConfig, EachStoringApplyReadsTheStoredWirelessModeAfresh) {
+    onOs(21);
+    pApConfigData c = openConfig();
+    c.wirelessMode = WMODE_AN;
+    const struct {
+        DWORD countryWirelessMode;
+        const char *storedMode;
+        bool htRecord;
+    } rows[] = {{0x11000000, "8", true}, {0x00000000, "0", false}, {0x01000000, "9", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.countryWirelessMode);
+        machine.registry.setDword(driverKey(), "CountryWirelessMode", row.countryWirelessMode);
+        writeAndSet(c, blockOfOwn());
+        EXPECT_EQ(stored(apDefault(), "WirelessMode"), row.storedMode);
+        EXPECT_EQ(!drv->requestsFor(0x0DF1013B).empty(), row.htRecord);
+    }
 }
 
 TEST_F(StoreConfig, ReadRulesValueByValue) {

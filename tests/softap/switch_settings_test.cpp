@@ -15,9 +15,11 @@
 #include "driver/replacement_driver.h"
 #include "softap/ap_config.h"
 #include "softap/softap.h"
+#include "softap/softap_vista.h"
 #include "softap/switch_settings.h"
 #include "tests/api/ap_fixture.h"
 #include "tests/platform/library_state_fixture.h"
+#include "wlan_service.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ class SwitchSettings : public kvtest::LibraryStateTest {
 protected:
     void SetUp() override {
         machine.setWindows(6, 0, 6000);
+        // The Vista object learns the 5 GHz band from the interface's PHYs.
+        sim::installWlanService(machine).interfaceOf(*adapter)->phys = {{dot11_phy_type_ofdm}, {dot11_phy_type_ht}};
         start("DebugMode=3\r\nEncryptedPassword=0\r\n");
         ASSERT_EQ(gVar.nOSCode, 31);
         setText(driverKey(), "CountryRegion", "0");
@@ -45,7 +49,8 @@ protected:
     // process's registry client, and is the global object the free
     // functions use.
     void selectModel(LONG model) {
-        ap = std::make_unique<SoftAP>(gVar.pRegistryClient);
+        ap.reset();
+        ap = std::make_unique<SoftAP_Vista>(nullptr, gVar.pRegistryClient, 0);
         gVar.pSoftAP = ap.get();
         AdapterRecord record = kvtest::recordOf(*adapter, model);
         ASSERT_EQ(ap->AdapterSelect(&record, 0, 0), 1);
