@@ -27,7 +27,7 @@ file(GLOB KV_CONFORMANCE_CASES CONFIGURE_DEPENDS tests/conformance/cases_*.cpp)
 add_executable(conformance ${KV_CONFORMANCE_CASES} tests/conformance/main.cpp tests/conformance/fixture_windows.cpp)
 target_compile_definitions(conformance PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601)
 target_link_options(conformance PRIVATE -static -static-libgcc -static-libstdc++)
-target_link_libraries(conformance PRIVATE advapi32 user32 shlwapi)
+target_link_libraries(conformance PRIVATE advapi32 user32 shlwapi setupapi iphlpapi wlanapi)
 
 add_executable(smoke tests/wine/smoke.cpp)
 target_compile_definitions(smoke PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601 KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")

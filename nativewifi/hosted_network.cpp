@@ -14,6 +14,7 @@
 #include "nativewifi/native_wifi_mgr.h"
 #include "platform/adapter_discovery.h"
 #include "platform/adapter_record.h"
+#include "platform/conversions.h"
 #include "platform/debug_log.h"
 #include "platform/net_config.h"
 #include "platform/registry_client.h"
@@ -63,9 +64,7 @@ bool RecordFits(const ExtAPConfigData &config, LPCSTR operation) {
 bool KeyDigitsAcceptable(const ExtAPConfigData &config, LPCSTR operation) {
     if (config.dwKeyLength != kHexKeyLength) return true;
     for (DWORD i = 0; i < kHexKeyLength; ++i) {
-        CHAR c = static_cast<CHAR>(config.Key[i]);
-        bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!hex) {
+        if (HexDigitValue(static_cast<CHAR>(config.Key[i])) > 15) {
             DebugPrintLevel(DEBUG_LEVEL_ERROR,
                             "[Korvane] CNativeWiFiHostedNetwork::%s(): %s of 64 characters is not 64 hexadecimal "
                             "digits, nothing set\n",

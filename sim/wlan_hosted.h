@@ -8,10 +8,9 @@
 // with the settings (WlanHostedNetworkInitSettings) when none were set, and
 // a secondary key is optional. Every change of state is raised as a
 // wlan_hosted_network_state_change notification. It lives in
-// sim::WlanService::hosted and is
-// changed only by the hosted-network functions of
-// win32/src/wlanapi_hosted.cpp, under the service's lock; tests arrange and
-// read it directly:
+// sim::WlanService::hosted and is changed only by the hosted-network
+// functions of win32/src/wlanapi_hosted.cpp and by WlanCloseHandle, under
+// the machine's lock; tests arrange and read it directly:
 //
 //   sim::WlanService &wlan = sim::installWlanService(machine);
 //   wlan.fail("WlanHostedNetworkSetSecondaryKey", ERROR_BAD_CONFIGURATION);

@@ -52,7 +52,10 @@ void WlanInterface::connect(const std::string &ssid, const std::vector<BYTE> &bs
     std::memcpy(connection.bssid, bssid.data(), bssid.size() < 6 ? bssid.size() : 6);
 }
 
-WlanService::WlanService(Machine &machine) : machine_(machine) { worker_ = std::thread([this] { run(); }); }
+WlanService::WlanService(Machine &machine) : machine_(machine) {
+    worker_ = std::thread([this] { run(); });
+    workerId_ = worker_.get_id();
+}
 
 WlanService::~WlanService() {
     shutdown();
@@ -66,7 +69,7 @@ void WlanService::shutdown() {
         queue_.clear();
     }
     dispatched_.notify_all();
-    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+    if (worker_.joinable() && workerId_ != std::this_thread::get_id()) worker_.join();
 }
 
 namespace {
@@ -168,7 +171,7 @@ uint64_t WlanService::enqueue(const GUID &guid, DWORD source, DWORD code, std::v
 }
 
 void WlanService::waitDelivered(uint64_t sequence) {
-    if (std::this_thread::get_id() == worker_.get_id()) return;
+    if (std::this_thread::get_id() == workerId_) return;
     std::unique_lock<std::mutex> lock(dispatch_);
     dispatched_.wait(lock, [&] { return stop_ || delivered_ >= sequence; });
 }
@@ -183,7 +186,7 @@ void WlanService::notify(const GUID &guid, DWORD source, DWORD code, std::vector
 
 std::thread::id WlanService::notifyOnServiceThread(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data) {
     notify(guid, source, code, std::move(data));
-    return worker_.get_id();
+    return workerId_;
 }
 
 void WlanService::waitForNotifications() {
@@ -196,7 +199,7 @@ void WlanService::waitForNotifications() {
 }
 
 void WlanService::waitForCallbacks(HANDLE client) {
-    if (std::this_thread::get_id() == worker_.get_id()) return;
+    if (std::this_thread::get_id() == workerId_) return;
     std::unique_lock<std::mutex> lock(dispatch_);
     dispatched_.wait(lock, [&] { return stop_ || inFlight_ != client; });
 }
@@ -262,6 +265,21 @@ std::vector<BYTE> WlanService::connectionData(const WlanInterface &wi, bool msm,
     }
     WLAN_CONNECTION_NOTIFICATION_DATA d{};
     return fill(d);
+}
+
+void WlanService::setHardwareRadio(WlanInterface &wi, DWORD phy, DOT11_RADIO_STATE state) {
+    WLAN_PHY_RADIO_STATE now{};
+    GUID guid;
+    {
+        std::lock_guard<std::recursive_mutex> machineLock(machine_.mutex);
+        if (phy >= wi.phys.size() || wi.phys[phy].hardware == state) return;
+        wi.phys[phy].hardware = state;
+        now = {phy, wi.phys[phy].software, state};
+        guid = wi.guid;
+    }
+    std::vector<BYTE> data(sizeof now);
+    std::memcpy(data.data(), &now, sizeof now);
+    raise(guid, WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_radio_state_change, std::move(data));
 }
 
 void WlanService::associate(WlanInterface &wi, const std::string &ssid, const std::vector<BYTE> &bssid) {

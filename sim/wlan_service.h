@@ -96,6 +96,10 @@ struct WlanInterface {
                                                       {DOT11_AUTH_ALGO_RSNA_PSK, DOT11_CIPHER_ALGO_CCMP}};
     WLAN_MAC_FRAME_STATISTICS unicastCounters{};
 
+    // The reason code a scan fails with (reported as scan_fail); 0: scans
+    // complete.
+    DWORD scanFailure = 0;
+
     // What the library did to it.
     std::vector<WLAN_PHY_RADIO_STATE> radioSets;  // every radio-state entry set, in order
     unsigned disconnects = 0;
@@ -166,7 +170,10 @@ public:
     std::thread::id notifyOnServiceThread(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data = {});
     // Returns once every notification raised so far has been delivered.
     void waitForNotifications();
-    std::thread::id serviceThread() const { return worker_.get_id(); }
+    std::thread::id serviceThread() const { return workerId_; }
+    // The PHY's hardware radio switch is moved (as a user slides it), with
+    // the radio-state notification.
+    void setHardwareRadio(WlanInterface &wi, DWORD phy, DOT11_RADIO_STATE state);
     // The interface connects to ssid at bssid, with the notifications of a
     // connection: ACM connection start, MSM associating, associated and
     // connected, ACM connection complete.
@@ -238,6 +245,7 @@ private:
     bool stop_ = false;
     std::vector<WlanRegistration> registrations_;
     std::thread worker_;
+    std::thread::id workerId_;  // fixed once the thread runs; read by any thread
 };
 
 // Places wlanapi.dll with its exports in the system directory (replacing a

@@ -423,9 +423,14 @@ TEST_F(VistaAccessPointTest, SixtyFourHexDigitsAreSentAsA32ByteKey) {
 
 TEST_F(VistaAccessPointTest, TheHostedNetworkEndsWhenTheLibraryClosesItsHandle) {
     bringUp();
+    // A record without a key starts as well: the service keeps a key of its
+    // own and refuses only the empty passphrase.
+    ASSERT_EQ(setupHosted(*lib, hostedRecord("Open", "")), 1);
+    EXPECT_EQ(wlan->callsOf("WlanHostedNetworkSetSecondaryKey").at(0).result, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(wlan->hosted.ssidText(), "Open");
     ASSERT_EQ(setupHosted(*lib, hostedRecord("Lab", "password1")), 1);
     EXPECT_EQ(wlan->hosted.state, wlan_hosted_network_active);
-    EXPECT_EQ(wlan->hosted.users.size(), 1u);
+    EXPECT_EQ(wlan->hosted.users.size(), 2u) << "two starts of one handle, neither stopped";
     deInitial();
     EXPECT_EQ(wlan->openHandles(), 0u);
     EXPECT_EQ(wlan->hosted.state, wlan_hosted_network_idle) << "the network this handle started stops with it";

@@ -26,7 +26,8 @@
 // (C strings), CHECK_MEM(actual, expected, n) for raw bytes, and
 // CHECK_EQ_W(actual, windows, wine) where Wine is known to differ from
 // Windows: Windows' value is asserted on the host and on Windows, Wine's
-// under Wine. A failed check reports file:line, the case and the row, and the
+// under Wine; SKIP_UNDER_WINE(why) ends a case under Wine where Wine only
+// stubs what it checks. A failed check reports file:line, the case and the row, and the
 // case goes on; REQUIRE(cond) ends the case instead. main() runs every case
 // (or those whose name contains argv[1]) and ends with "N passed, N failed".
 #pragma once
@@ -235,4 +236,14 @@ inline int runAll(const char *filter) {
             ::kvc::checkEqual(__FILE__, __LINE__, #actual " == " #wine " (Wine)", (actual), (wine)); \
         else                                                                                       \
             ::kvc::checkEqual(__FILE__, __LINE__, #actual " == " #windows, (actual), (windows));    \
+    } while (0)
+
+// Ends a case under Wine where Wine only stubs the calls it checks: the case
+// states what Windows documents and is checked on the host and on Windows.
+#define SKIP_UNDER_WINE(why)                                                                    \
+    do {                                                                                        \
+        if (::fixture::underWine()) {                                                           \
+            std::printf("     %s: not under Wine (%s)\n", ::kvc::state().caseName, why);        \
+            return;                                                                             \
+        }                                                                                       \
     } while (0)

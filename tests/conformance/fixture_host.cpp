@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "machine.h"
+#include "wlan_service.h"
 
 namespace fixture {
 
@@ -20,6 +21,12 @@ void setUp() {
     std::filesystem::path p;
     if (g_machine->files.map(kDir, p)) std::filesystem::create_directories(p);
     if (g_machine->files.map(g_machine->files.windowsDirectory, p)) std::filesystem::create_directories(p);
+    // What every Windows installation has that the cases look at: a network
+    // adapter, the Windows Installer service (stopped until used) and the
+    // WLAN service.
+    g_machine->addAdapter();
+    g_machine->addService("MSIServer", SERVICE_STOPPED);
+    sim::installWlanService(*g_machine);
 }
 
 void tearDown() {

@@ -287,6 +287,23 @@ TEST_F(NotifyTest, NotificationsArriveOnTheServiceThread) {
     EXPECT_TRUE(machine.debug.contains(kPrefix + "Radio state is OFF\n"));
 }
 
+TEST_F(NotifyTest, WhatTheServiceRaisesItselfReachesTheWindow) {
+    bindWith(window);
+    // A scan the service cannot finish, and the radio switched off by the
+    // manager: both come back from the service's thread.
+    iface().scanFailure = 0x00028005;
+    ASSERT_EQ(mgr->Scan(), 0u);
+    iface().phys = {{dot11_phy_type_erp}};
+    ASSERT_EQ(mgr->SetSWRadioState(0), 0u);
+    wlan->waitForNotifications();
+    auto posted = machine.windows.posted(window);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].message, WM_USER + 1u);
+    EXPECT_EQ(posted[1].message, WM_USER + 3u);
+    for (const auto &m : posted) EXPECT_EQ(m.thread, wlan->serviceThread());
+    EXPECT_TRUE(machine.debug.contains(kPrefix + "The reason is The network is not available.\n"));
+}
+
 TEST_F(NotifyTest, ConcurrentDeliveriesWhileTheCallerRebindsLoseNothing) {
     wlan->addInterface(kOtherGuid, "Another Adapter");
     bindWith(window);

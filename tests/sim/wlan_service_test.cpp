@@ -136,6 +136,29 @@ TEST_F(WlanServiceTest, ChangesRaiseNotificationsOnTheServiceThreadForTheSources
     auto connected = as<WLAN_MSM_NOTIFICATION_DATA>(msm.seen()[3].data);
     EXPECT_EQ(connected.dot11MacAddr[5], 6);
     EXPECT_TRUE(caller.seen().empty()) << "a client that did not register gets nothing";
+
+    // The hardware switch is reported the same way.
+    wlan->setHardwareRadio(*wi, 0, dot11_radio_state_off);
+    wlan->setHardwareRadio(*wi, 0, dot11_radio_state_off);
+    wlan->waitForNotifications();
+    ASSERT_EQ(msm.seen().size(), 6u);
+    radio = as<WLAN_PHY_RADIO_STATE>(msm.seen().back().data);
+    EXPECT_EQ(radio.dot11HardwareRadioState, dot11_radio_state_off);
+    EXPECT_EQ(radio.dot11SoftwareRadioState, dot11_radio_state_off);
+}
+
+TEST_F(WlanServiceTest, AScanEndsWithItsOwnNotification) {
+    Client acm;
+    ASSERT_EQ(acm.listen(WLAN_NOTIFICATION_SOURCE_ACM), 0u);
+    ASSERT_EQ(WlanScan(acm.handle, &wi->guid, nullptr, nullptr, nullptr), 0u);
+    wi->scanFailure = 0x00028005;
+    ASSERT_EQ(WlanScan(acm.handle, &wi->guid, nullptr, nullptr, nullptr), 0u);
+    wlan->waitForNotifications();
+    auto seen = acm.seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].code, static_cast<DWORD>(wlan_notification_acm_scan_complete));
+    EXPECT_EQ(seen[1].code, static_cast<DWORD>(wlan_notification_acm_scan_fail));
+    EXPECT_EQ(as<DWORD>(seen[1].data), 0x00028005u);
 }
 
 TEST_F(WlanServiceTest, ClosingOrUnregisteringWaitsForTheCallbackInFlight) {

@@ -535,3 +535,10 @@ static_assert(sizeof(WLAN_HOSTED_NETWORK_RADIO_STATE) == 8, "WLAN_HOSTED_NETWORK
 static_assert(sizeof(WLAN_CONNECTION_PARAMETERS) == (sizeof(void *) == 8 ? 40 : 24), "WLAN_CONNECTION_PARAMETERS");
 static_assert(sizeof(WLAN_PROFILE_INFO) == 516, "WLAN_PROFILE_INFO");
 static_assert(sizeof(WLAN_PROFILE_INFO_LIST) == 524, "WLAN_PROFILE_INFO_LIST");
+static_assert(offsetof(WLAN_INTERFACE_INFO_LIST, InterfaceInfo) == 8, "WLAN_INTERFACE_INFO_LIST");
+static_assert(offsetof(WLAN_CONNECTION_ATTRIBUTES, wlanAssociationAttributes) == 520, "WLAN_CONNECTION_ATTRIBUTES");
+static_assert(offsetof(WLAN_ASSOCIATION_ATTRIBUTES, dot11PhyType) == 48, "WLAN_ASSOCIATION_ATTRIBUTES");
+static_assert(offsetof(WLAN_STATISTICS, PhyCounters) == 224, "WLAN_STATISTICS");
+static_assert(offsetof(WLAN_NOTIFICATION_DATA, pData) == (sizeof(void *) == 8 ? 32 : 28), "WLAN_NOTIFICATION_DATA");
+static_assert(offsetof(WLAN_HOSTED_NETWORK_STATUS, dot11PhyType) == 28, "WLAN_HOSTED_NETWORK_STATUS");
+static_assert(offsetof(WLAN_HOSTED_NETWORK_STATUS, PeerList) == 40, "WLAN_HOSTED_NETWORK_STATUS");

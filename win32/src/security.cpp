@@ -32,7 +32,8 @@ std::vector<BYTE> sidFromText(const std::string &text) {
 }  // namespace
 
 BOOL WINAPI OpenProcessToken(HANDLE process, DWORD access, PHANDLE token) {
-    if (process != GetCurrentProcess() || !token) return fail(ERROR_INVALID_HANDLE, FALSE);
+    if (process != GetCurrentProcess()) return fail(ERROR_INVALID_HANDLE, FALSE);
+    if (!token) return fail(ERROR_NOACCESS, FALSE);  // the kernel cannot write the handle
     if (machine().user.tokenOpenFails) return fail(ERROR_ACCESS_DENIED, FALSE);
     auto object = std::make_shared<TokenObject>();
     object->access = access;

@@ -75,7 +75,9 @@ bool propertyData(const DeviceProperties &d, DWORD property, DWORD &type, std::s
 }  // namespace
 
 BOOL WINAPI SetupDiClassGuidsFromNameA(PCSTR className, LPGUID list, DWORD listSize, PDWORD required) {
-    if (!className || !required) return fail(ERROR_INVALID_PARAMETER, FALSE);
+    if (!className) return fail(ERROR_INVALID_PARAMETER, FALSE);
+    DWORD count = 0;
+    if (!required) required = &count;  // the count is optional
     auto lock = lockMachine();
     if (machine().deviceClassLookupFails) return fail(ERROR_INVALID_DATA, FALSE);
     // Only the network class is installed; an unknown class name succeeds
@@ -118,7 +120,8 @@ HDEVINFO WINAPI SetupDiGetClassDevsA(const GUID *classGuid, PCSTR enumerator, HW
 BOOL WINAPI SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD index, PSP_DEVINFO_DATA data) {
     auto set = machine().handles.get<DeviceInfoSet>(handle);
     if (!set) return fail(ERROR_INVALID_HANDLE, FALSE);
-    if (!data || data->cbSize != sizeof(SP_DEVINFO_DATA)) return fail(ERROR_INVALID_USER_BUFFER, FALSE);
+    if (!data) return fail(ERROR_INVALID_PARAMETER, FALSE);
+    if (data->cbSize != sizeof(SP_DEVINFO_DATA)) return fail(ERROR_INVALID_USER_BUFFER, FALSE);
     if (index >= set->devices.size()) return fail(ERROR_NO_MORE_ITEMS, FALSE);
     data->ClassGuid = netClassGuid();
     data->DevInst = index + 1;

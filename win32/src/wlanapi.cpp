@@ -149,8 +149,9 @@ DWORD WINAPI WlanOpenHandle(DWORD clientVersion, PVOID reserved, PDWORD negotiat
     sim::WlanService *s = service();
     if (!s) return ERROR_SERVICE_NOT_ACTIVE;
     if (DWORD scripted = s->scriptedFailure("WlanOpenHandle")) return done(*s, "WlanOpenHandle", scripted);
-    if (reserved || !negotiatedVersion || !client || (clientVersion != 1 && clientVersion != 2))
-        return done(*s, "WlanOpenHandle", ERROR_INVALID_PARAMETER);
+    if (reserved || !negotiatedVersion || !client) return done(*s, "WlanOpenHandle", ERROR_INVALID_PARAMETER);
+    // Version 1 is the client of Windows XP's WLAN API, 2 that of Vista and later.
+    if (clientVersion != 1 && clientVersion != 2) return done(*s, "WlanOpenHandle", ERROR_NOT_SUPPORTED);
     if (!s->running) return done(*s, "WlanOpenHandle", ERROR_SERVICE_NOT_ACTIVE);
     *negotiatedVersion = clientVersion;
     *client = s->openHandle();
@@ -274,6 +275,14 @@ DWORD WINAPI WlanScan(HANDLE client, const GUID *guid, const DOT11_SSID *, const
     sim::WlanInterface *wi = nullptr;
     if (DWORD error = checkInterface(*s, "WlanScan", client, guid, &wi)) return done(*s, "WlanScan", error, 0, guid);
     ++wi->scans;
+    // The scan itself ends later, reported to the clients that listen.
+    if (wi->scanFailure) {
+        std::vector<BYTE> reason(sizeof(WLAN_REASON_CODE));
+        std::memcpy(reason.data(), &wi->scanFailure, sizeof(WLAN_REASON_CODE));
+        s->raise(wi->guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_scan_fail, std::move(reason));
+    } else {
+        s->raise(wi->guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_scan_complete);
+    }
     return done(*s, "WlanScan", ERROR_SUCCESS, 0, guid);
 }
 
