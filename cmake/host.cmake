@@ -3,9 +3,23 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+if(KORVANE_SANITIZE AND KORVANE_TSAN)
+    message(FATAL_ERROR "KORVANE_SANITIZE and KORVANE_TSAN cannot be combined")
+endif()
 if(KORVANE_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+endif()
+if(KORVANE_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+if(KORVANE_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT KORVANE_SANITIZE)
+        message(FATAL_ERROR "KORVANE_FUZZ needs clang and KORVANE_SANITIZE")
+    endif()
+    # Coverage for libFuzzer in every object, the library's and the stand-in's.
+    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # The stand-in Windows interfaces and the machine behind them.
@@ -28,7 +42,12 @@ list(APPEND KORVANE_LIBRARY_SOURCES ${CMAKE_SOURCE_DIR}/platform/seh/exception_f
 add_library(korvane_objects OBJECT ${KORVANE_LIBRARY_SOURCES})
 set_target_properties(korvane_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_include_directories(korvane_objects PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/win32/include)
-target_compile_options(korvane_objects PRIVATE ${KORVANE_LIBRARY_WARNINGS} -fno-gnu-unique)
+target_compile_options(korvane_objects PRIVATE ${KORVANE_LIBRARY_WARNINGS})
+# gcc marks some template statics "unique", which keeps a loaded module from
+# ever unloading; clang never does.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(korvane_objects PRIVATE -fno-gnu-unique)
+endif()
 target_compile_definitions(korvane_objects PRIVATE KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")
 
 # libKorvane.so exports exactly the names of the module-definition file, so
@@ -38,7 +57,12 @@ list(JOIN KORVANE_EXPORTS ";\n        " _exports)
 file(WRITE ${KORVANE_VERSION_SCRIPT} "{\n    global:\n        ${_exports};\n    local: *;\n};\n")
 add_library(Korvane SHARED $<TARGET_OBJECTS:korvane_objects>)
 target_link_libraries(Korvane PRIVATE kvsim)
-target_link_options(Korvane PRIVATE -Wl,--version-script=${KORVANE_VERSION_SCRIPT} -Wl,--no-undefined)
+target_link_options(Korvane PRIVATE -Wl,--version-script=${KORVANE_VERSION_SCRIPT})
+# Every name the module needs must be found at link time; not under the
+# sanitizers, whose runtime clang links into the executable only.
+if(NOT KORVANE_SANITIZE AND NOT KORVANE_TSAN)
+    target_link_options(Korvane PRIVATE -Wl,--no-undefined)
+endif()
 set_target_properties(Korvane PROPERTIES LINK_DEPENDS ${KORVANE_VERSION_SCRIPT})
 
 add_library(korvane_static STATIC $<TARGET_OBJECTS:korvane_objects>)
@@ -69,26 +93,33 @@ korvane_test_suite(kv_api_tests tests/api/*.cpp)
 korvane_test_suite(kv_softap_tests tests/softap/*.cpp)
 korvane_test_suite(kv_nativewifi_tests tests/nativewifi/*.cpp)
 
-# libFuzzer target of the IE parser (clang only). The parser's sources alone,
-# with the program's own log sink: the rest of the library is not needed.
-# Run: ie_parser_fuzz -max_total_time=60 <work dir> tests/fuzz/corpus/ie_parser
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_executable(ie_parser_fuzz EXCLUDE_FROM_ALL tests/fuzz/ie_parser_fuzz.cpp
-        nativewifi/ie_parser.cpp nativewifi/code_maps.cpp)
-    target_include_directories(ie_parser_fuzz PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/win32/include)
-    target_compile_options(ie_parser_fuzz PRIVATE ${KORVANE_LIBRARY_WARNINGS}
-        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
-    target_link_options(ie_parser_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+# libFuzzer targets (the fuzz preset: clang, with the sanitizers). Each reads
+# one kind of outside input; tools/fuzz.sh runs them over their corpora in
+# tests/fuzz/corpus/<target>/.
+if(KORVANE_FUZZ)
+    add_custom_target(korvane_fuzzers)
+    function(korvane_fuzzer name)
+        add_executable(${name} ${ARGN})
+        target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/win32/include)
+        target_compile_options(${name} PRIVATE ${KORVANE_LIBRARY_WARNINGS} -fsanitize=fuzzer)
+        target_compile_definitions(${name} PRIVATE KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        add_dependencies(korvane_fuzzers ${name})
+    endfunction()
 
+    # The IE parser's sources alone, with the program's own log sink.
+    korvane_fuzzer(ie_parser_fuzz tests/fuzz/ie_parser_fuzz.cpp nativewifi/ie_parser.cpp nativewifi/code_maps.cpp)
     # The profile store's readers over the stand-in's files.
-    # Run: profile_ini_fuzz -max_total_time=60 <work dir> tests/fuzz/corpus/profile_ini
-    add_executable(profile_ini_fuzz EXCLUDE_FROM_ALL tests/fuzz/profile_ini_fuzz.cpp
-        nativewifi/profile_ini.cpp nativewifi/profile_io.cpp platform/password_crypt.cpp platform/conversions.cpp)
-    target_include_directories(profile_ini_fuzz PRIVATE ${CMAKE_SOURCE_DIR})
+    korvane_fuzzer(profile_ini_fuzz tests/fuzz/profile_ini_fuzz.cpp nativewifi/profile_ini.cpp
+        nativewifi/profile_io.cpp platform/password_crypt.cpp platform/conversions.cpp)
     target_link_libraries(profile_ini_fuzz PRIVATE kvsim_testing)
-    target_compile_options(profile_ini_fuzz PRIVATE ${KORVANE_LIBRARY_WARNINGS}
-        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
-    target_link_options(profile_ini_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+
+    # The whole library on a simulated machine: driver answers, stored
+    # registry values, the ini files beside the program, the machine file.
+    foreach(_target driver_answers_fuzz registry_values_fuzz ini_files_fuzz machine_file_fuzz)
+        korvane_fuzzer(${_target} tests/fuzz/${_target}.cpp)
+        target_link_libraries(${_target} PRIVATE korvane_static kvsim_testing)
+    endforeach()
 endif()
 
 # The conformance cases, here against the stand-in.

@@ -21,8 +21,8 @@ constexpr LPCWSTR kMatchExactly = KV_W("match=\"exactly\"");
 
 // The EAPHost method types: EAP type, vendor id 0, vendor type 0, and
 // Cisco's author id 9.
-constexpr BYTE kEapTypePeap = 25;
-constexpr BYTE kEapTypeLeap = 17;
+[[maybe_unused]] constexpr BYTE kEapTypePeap = 25;
+[[maybe_unused]] constexpr BYTE kEapTypeLeap = 17;
 constexpr BYTE kEapTypeFast = 43;
 constexpr DWORD kCiscoAuthorId = 9;
 

@@ -137,8 +137,8 @@ public:
     LONG ProfileFromWscCredential(ProfileData *profile, WscCredential credential, LONG powerSaveMode);
 
 private:
-    LONG m_nEncryptedPassword;
-    LONG m_nModelIndex;
-    CNativeWiFiMgr *m_pOwner;
+    [[maybe_unused]] LONG m_nEncryptedPassword;
+    [[maybe_unused]] LONG m_nModelIndex;
+    [[maybe_unused]] CNativeWiFiMgr *m_pOwner;
     std::unique_ptr<CNativeWiFiProfIni> m_pStore;
 };

@@ -91,8 +91,8 @@ public:
     static void HexTextToBytes(LPCSTR text, BYTE *bytes, DWORD count);
 
 private:
-    CNativeWiFiMgr *owner_;
-    CRegistryClient *registryClient_;
+    [[maybe_unused]] CNativeWiFiMgr *owner_;
+    [[maybe_unused]] CRegistryClient *registryClient_;
     CPeapMschapV2Xml peapMschapV2_;
     CPeapTlsXml peapTls_;
     CEapTlsXml eapTls_;

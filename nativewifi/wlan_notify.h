@@ -68,7 +68,7 @@ private:
     void LogMsmData(const WLAN_NOTIFICATION_DATA &data);
     void LogReasonCode(DWORD reasonCode);
 
-    CNativeWiFiMgr *m_pManager = nullptr;
+    [[maybe_unused]] CNativeWiFiMgr *m_pManager = nullptr;
     HMODULE m_hWlanApi = nullptr;
     PFN_WlanRegisterNotification m_fnWlanRegisterNotification = nullptr;
     PFN_WlanReasonCodeToString m_fnWlanReasonCodeToString = nullptr;

@@ -9,6 +9,7 @@
 #include <setupapi.h>
 
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -132,7 +133,11 @@ std::string hwidIniPath() {
     return std::string(dir) + "HWID.ini";
 }
 
-// Loads the cache: the table is sized by a first pass with room for one
+// Guards the cached table and its loaded flag: two first searches on two
+// threads load it once, and a release never frees it under a search.
+std::mutex g_hwidTableLock;
+
+// Loads the cache (under g_hwidTableLock): the table is sized by a first pass with room for one
 // pattern. The held count never exceeds the room, even when the file grew
 // between the two passes.
 void loadHwidCache() {
@@ -183,6 +188,7 @@ LONG LoadHwidTable(AdapterList *list, LONG capacity) {
 }
 
 void ReleaseHwidTable() {
+    std::lock_guard<std::mutex> lock(g_hwidTableLock);
     ::operator delete(gVar.pHwidTable);
     gVar.pHwidTable = nullptr;
     gVar.bHwidTableLoaded = false;
@@ -195,6 +201,7 @@ LONG GetAvailableAdapters(AdapterList *list, LONG capacity) {
         return 0;
     }
     if (capacity < 0) capacity = 0;
+    std::lock_guard<std::mutex> lock(g_hwidTableLock);
     if (!gVar.bHwidTableLoaded) loadHwidCache();
     list->nCount = 0;
     NetDeviceList devices;

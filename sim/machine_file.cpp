@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "driver/replacement_driver.h"
 #include "machine.h"
@@ -34,6 +35,20 @@ std::vector<std::string> splitList(const std::string &text) {
     while (std::getline(ss, item, ','))
         if (!trim(item).empty()) items.push_back(trim(item));
     return items;
+}
+
+// A SID in its text form: "S-1-", the identifier authority and at most 15
+// subauthorities, each decimal (what ConvertStringSidToSid takes).
+bool isSidText(const std::string &text) {
+    if (text.rfind("S-1-", 0) != 0) return false;
+    std::stringstream ss(text.substr(4));
+    std::string part;
+    int parts = 0;
+    while (std::getline(ss, part, '-')) {
+        if (part.empty() || part.size() > 10 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+        ++parts;
+    }
+    return parts >= 1 && parts <= 16 && text.back() != '-';
 }
 
 struct Reader {
@@ -158,7 +173,7 @@ struct Reader {
                     if (!number("Groups", item.substr(colon + 1), attrs)) return false;
                     g.attributes = static_cast<DWORD>(attrs);
                 }
-                if (g.sid.rfind("S-", 0) != 0) return fail("'" + g.sid + "' is not a SID");
+                if (!isSidText(g.sid)) return fail("'" + g.sid + "' is not a SID");
                 m.user.groups.push_back(g);
             }
             return true;

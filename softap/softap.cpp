@@ -121,12 +121,12 @@ void SoftAP::GetDriverKeyPath(LPSTR out) const { BuildDriverKeyPath(m_Adapter, o
 
 LONG SoftAP::GetCountryWirelessModeInfoFromReg(DWORD *value) {
     DebugPrint("[Korvane] --> SoftAP::GetCountryWirelessModeInfoFromReg()\n");
-    KeptRead &kept = m_CountryWirelessModeRead;
+    KeptRead *kept = OneApplyScope::Of(*this);
     LONG result = 0;
     DWORD stored = 0;
-    if (kept.active && kept.done) {
-        result = kept.result;
-        stored = kept.value;
+    if (kept && kept->done) {
+        result = kept->result;
+        stored = kept->value;
     } else {
         char keyPath[kDriverKeyPathSize] = {};
         GetDriverKeyPath(keyPath);
@@ -137,7 +137,7 @@ LONG SoftAP::GetCountryWirelessModeInfoFromReg(DWORD *value) {
                      ? 1
                      : 0;
         std::memcpy(&stored, data, sizeof(stored));
-        if (kept.active) kept = {true, true, result, stored};
+        if (kept) *kept = {true, true, result, stored};
     }
     if (!result) {
         DebugPrint("[QC][Telm] <-- SoftAP::GetCountryWirelessModeInfoFromReg() Failed\n");

@@ -79,18 +79,43 @@ public:
     LONG GetCompensativeWirelessMode(LONG *mode);
     // "CountryWirelessMode" of the driver key: 1 when it was read.
     LONG GetCountryWirelessModeInfoFromReg(DWORD *value);
+private:
+    struct KeptRead {
+        bool active = true;  // the apply still serves reads from it
+        bool done = false;   // its read has been made
+        LONG result = 0;
+        DWORD value = 0;
+    };
+
+public:
     // While an apply runs, the stored "CountryWirelessMode" is read once:
     // the first read is kept and answers the later ones (which log as a read
-    // does) until the scope ends.
+    // does) until the scope ends; a nested apply reads afresh and ends the
+    // outer one's kept read. The kept read belongs to the applying thread, so
+    // that two applies or a poll on other threads never share it.
     class OneApplyScope {
     public:
-        explicit OneApplyScope(SoftAP &ap) : ap_(ap) { ap_.m_CountryWirelessModeRead = {true, false, 0, 0}; }
-        ~OneApplyScope() { ap_.m_CountryWirelessModeRead = {}; }
+        explicit OneApplyScope(SoftAP &ap) : ap_(ap), outer_(t_innermost) { t_innermost = this; }
+        ~OneApplyScope() {
+            t_innermost = outer_;
+            for (OneApplyScope *s = outer_; s; s = s->outer_)
+                if (&s->ap_ == &ap_) s->kept_.active = false;
+        }
         OneApplyScope(const OneApplyScope &) = delete;
         OneApplyScope &operator=(const OneApplyScope &) = delete;
+        // The kept read of the innermost apply of ap on this thread while it
+        // serves reads; null otherwise.
+        static KeptRead *Of(const SoftAP &ap) {
+            for (OneApplyScope *s = t_innermost; s; s = s->outer_)
+                if (&s->ap_ == &ap) return s->kept_.active ? &s->kept_ : nullptr;
+            return nullptr;
+        }
 
     private:
         SoftAP &ap_;
+        OneApplyScope *outer_;
+        KeptRead kept_;
+        static inline thread_local OneApplyScope *t_innermost = nullptr;
     };
 
     const AdapterRecord &Adapter() const { return m_Adapter; }
@@ -249,13 +274,6 @@ protected:
     // Two pollers on two threads each see the previous poll's counters and
     // qualities: a poll holds this while it reads and updates them.
     std::mutex m_StatisticsLock;
-    struct KeptRead {
-        bool active = false;  // an apply is running
-        bool done = false;    // its read has been made
-        LONG result = 0;
-        DWORD value = 0;
-    };
-    KeptRead m_CountryWirelessModeRead;
     // Chip families (model index): 0 to 3 without 802.11n, 4 to 8 with it.
     bool Is11nFamily() const;
     bool IsLegacyFamily() const;

@@ -175,7 +175,7 @@ TEST_F(IeParserTest, WpaAndVendorSuites) {
         {"WPA 802.1X, foreign AKM skipped",
          Wpa(Suite(kWfa, 1), Suite(kWfa, 2), Suites({Suite(kWfa, 2)}), Suites({Suite(kCisco, 1), Suite(kWfa, 1)})),
          kInfra, kKeyMgmtWpa8021X, kCipherTkip},
-        {"pairwise suite ??-00-03 is read as a WPA suite",
+        {"pairwise suite 7F-00-03 is read as a WPA suite",
          Wpa(Suite(kWfa, 1), Suite(kWfa, 2), Suites({Suite({0x7F, 0x00, 0x03}, 4)}), Suites({Suite(kWfa, 2)})),
          kInfra, kKeyMgmtWpaPsk, kCipherTkip | kCipherCcmp},
         {"group suite of another OUI ends the element",

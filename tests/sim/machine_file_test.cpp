@@ -91,6 +91,8 @@ TEST(MachineFile, FaultsNameTheLine) {
         {"[File C:\\]\n|x\n", "line 1: 'C:\\' names a folder"},
         {"[File C:\\Windows\\]\n", "line 1: 'C:\\Windows\\' names a folder"},
         {"[File C:\\a.ini]\n|x\n[File C:\\a.ini\\b.ini]\n", "line 3: "},
+        {"[User]\nGroups=S-1Fails=0\n", "line 2: 'S-1Fails=0' is not a SID"},
+        {"[User]\nGroups=S-1-5-32-, S-1-1-0\n", "line 2: 'S-1-5-32-' is not a SID"},
     };
     for (auto &row : rows) {
         SCOPED_TRACE(row.content);
