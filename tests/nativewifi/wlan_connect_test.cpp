@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,11 @@ TEST_F(WlanConnectTest, AdhocRecordIsStoredTaggedUnderItsSsidAndConnectedInProfi
     EXPECT_TRUE(machine.debug.contains("[KORVAN] CNativeWiFiConnect::ExecConnect : fnWlanConnect return 0"));
     // The request's texts were the call's own.
     EXPECT_EQ(connection->Parameters().strProfile, nullptr);
+    // No station offers the network: the service forms it a moment later.
+    wlan->waitForNotifications();
+    std::lock_guard<std::recursive_mutex> lock(machine.mutex);
+    EXPECT_EQ(iface().state, wlan_interface_state_ad_hoc_network_formed);
+    EXPECT_EQ(iface().connection.ssid, "Lab");
 }
 
 TEST_F(WlanConnectTest, AdhocJoinOnlyAndInfrastructureReachTheRequest) {
