@@ -122,6 +122,7 @@ TEST_F(WlanConnectTest, EapUserCredentialsOnlyForAnEapProfileWithoutSmartCard) {
     EXPECT_NE(stored->eapUserXml.find(u"SecretPw"), std::u16string::npos);
     EXPECT_FALSE(machine.debug.contains("SecretPw"));
 
+    wlan->waitForNotifications();
     wlan->profiles.remove(guid, u"Corp");
     ASSERT_EQ(connect(peapRecord(1)), 0u);
     stored = wlan->profiles.find(guid, u"Corp");
