@@ -143,7 +143,7 @@ add_test(NAME kovademo_wpa2 COMMAND kovademo --ssid Lab --channel 11 --security 
 set_tests_properties(kovademo_wpa2 PROPERTIES PASS_REGULAR_EXPRESSION "KOVA_EnableDhcpServer  1")
 add_test(NAME kovademo_status_vista COMMAND kovademo --ssid Lab --channel 11 --security open)
 set_tests_properties(kovademo_status_vista PROPERTIES PASS_REGULAR_EXPRESSION
-    "KOVA_QueryApWLANStatus 1 \\(Vista query\\)\n  SSID +\"Lab\"[^\n]*\n  channel +11 ")
+    "ad hoc network formed\nKOVA_QueryApWLANStatus 1 \\(Vista query\\)\n  SSID +\"Lab\"[^\n]*\n  channel +11 ")
 add_test(NAME kovademo_status_xp COMMAND kovademo --ssid Lab --channel 11 --security wpa2:password)
 set_tests_properties(kovademo_status_xp PROPERTIES
     ENVIRONMENT "KORVANE_MACHINE=${CMAKE_SOURCE_DIR}/tools/machines/windows-xp.ini"

@@ -1,6 +1,7 @@
 #include "wlan_profiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -350,6 +351,35 @@ WlanProfileCheck WlanProfiles::check(const std::u16string &xml) {
     result.error = ERROR_SUCCESS;
     result.reason = 0;
     return result;
+}
+
+WlanProfileTarget WlanProfiles::target(const std::u16string &xml) {
+    WlanProfileTarget out;
+    if (check(xml).error != ERROR_SUCCESS) return out;
+    XmlParse parsed = parseXml(xml);
+    xmlNodePtr root = xmlDocGetRootElement(parsed.doc.get());
+    auto child = [](xmlNodePtr parent, const char *name) -> xmlNodePtr {
+        for (xmlNodePtr c = parent ? parent->children : nullptr; c; c = c->next)
+            if (isNamed(c, kWlanNs, name)) return c;
+        return nullptr;
+    };
+    xmlNodePtr ssid = child(child(root, "SSIDConfig"), "SSID");
+    if (xmlNodePtr hex = child(ssid, "hex")) {
+        std::string digits;
+        for (char c : textOf(hex))
+            if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
+        for (size_t i = 0; i + 1 < digits.size(); i += 2)
+            out.ssid += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+    } else if (xmlNodePtr name = child(ssid, "name")) {
+        out.ssid = textOf(name);
+    }
+    xmlNodePtr type = child(root, "connectionType");
+    out.adhoc = type && textOf(type) == "IBSS";
+    xmlNodePtr auth = child(child(child(root, "MSM"), "security"), "authEncryption");
+    if (xmlNodePtr a = child(auth, "authentication")) out.authentication = textOf(a);
+    if (xmlNodePtr e = child(auth, "encryption")) out.encryption = textOf(e);
+    out.valid = true;
+    return out;
 }
 
 bool WlanProfiles::usesOneX(const std::u16string &xml) {

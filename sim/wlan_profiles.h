@@ -44,6 +44,16 @@ struct WlanConnectRequest {
     DWORD flags = 0;
 };
 
+// What a connection with a profile looks for: the first SSID of the
+// document (its hex form before its name), whether it is an ad hoc
+// (IBSS) network, and its authentication and encryption texts.
+struct WlanProfileTarget {
+    bool valid = false;  // a document the service takes
+    std::string ssid;
+    bool adhoc = false;
+    std::string authentication, encryption;
+};
+
 // What the service makes of a profile document: ERROR_SUCCESS and the
 // profile's name, or ERROR_BAD_PROFILE and the WLAN_REASON_CODE.
 struct WlanProfileCheck {
@@ -83,6 +93,8 @@ public:
     // and its connection settings must agree (an ad hoc profile connects
     // manually, is broadcast and does not switch).
     static WlanProfileCheck check(const std::u16string &xml);
+
+    static WlanProfileTarget target(const std::u16string &xml);
 
     // The profile authenticates with 802.1X (useOneX true); false also for
     // a document the service would not take.

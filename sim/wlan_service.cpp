@@ -161,11 +161,12 @@ std::vector<WlanRegistration> WlanService::registrations() const {
 
 // ---- notifications
 
-uint64_t WlanService::enqueue(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data) {
+uint64_t WlanService::enqueue(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data,
+                              std::function<void()> work) {
     std::lock_guard<std::mutex> lock(dispatch_);
     if (stop_) return 0;
     uint64_t sequence = ++raised_;
-    queue_.push_back(Pending{sequence, guid, source, code, std::move(data)});
+    queue_.push_back(Pending{sequence, guid, source, code, std::move(data), std::move(work)});
     dispatched_.notify_all();
     return sequence;
 }
@@ -190,12 +191,11 @@ std::thread::id WlanService::notifyOnServiceThread(const GUID &guid, DWORD sourc
 }
 
 void WlanService::waitForNotifications() {
-    uint64_t last;
-    {
-        std::lock_guard<std::mutex> lock(dispatch_);
-        last = raised_;
-    }
-    waitDelivered(last);
+    // What a request carries out raises more before it counts as delivered,
+    // so the wait ends only once the queue has run dry.
+    if (std::this_thread::get_id() == workerId_) return;
+    std::unique_lock<std::mutex> lock(dispatch_);
+    dispatched_.wait(lock, [&] { return stop_ || delivered_ >= raised_; });
 }
 
 void WlanService::waitForCallbacks(HANDLE client) {
@@ -214,6 +214,17 @@ void WlanService::run() {
         if (stop_) return;
         Pending event = std::move(queue_.front());
         queue_.pop_front();
+        if (event.work) {
+            // Service work (a connection request) runs without this lock: it
+            // takes the machine's, and queues what it raises.
+            lock.unlock();
+            event.work();
+            lock.lock();
+            if (stop_) return;
+            delivered_ = event.sequence;
+            dispatched_.notify_all();
+            continue;
+        }
         std::vector<HANDLE> clients;
         for (auto &r : registrations_)
             if ((r.sources & event.source) && r.callback) clients.push_back(r.client);
@@ -241,7 +252,7 @@ void WlanService::run() {
     }
 }
 
-std::vector<BYTE> WlanService::connectionData(const WlanInterface &wi, bool msm, DWORD reason) {
+std::vector<BYTE> WlanService::connectionData(const WlanInterface &wi, bool msm, DWORD reason, DWORD flags) {
     const WlanConnection &c = wi.connection;
     DOT11_SSID ssid{};
     ssid.uSSIDLength = c.ssid.size() < DOT11_SSID_MAX_LENGTH ? static_cast<ULONG>(c.ssid.size()) : DOT11_SSID_MAX_LENGTH;
@@ -264,6 +275,7 @@ std::vector<BYTE> WlanService::connectionData(const WlanInterface &wi, bool msm,
         return fill(d);
     }
     WLAN_CONNECTION_NOTIFICATION_DATA d{};
+    d.dwFlags = flags;
     return fill(d);
 }
 
@@ -283,23 +295,21 @@ void WlanService::setHardwareRadio(WlanInterface &wi, DWORD phy, DOT11_RADIO_STA
 }
 
 void WlanService::associate(WlanInterface &wi, const std::string &ssid, const std::vector<BYTE> &bssid) {
-    std::vector<BYTE> start, msm, complete;
-    GUID guid;
-    {
-        std::lock_guard<std::recursive_mutex> machineLock(machine_.mutex);
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        wi.connection.ssid = ssid;
-        start = connectionData(wi, false);
-        wi.connect(ssid, bssid);
-        msm = connectionData(wi, true);
-        complete = connectionData(wi, false);
-        guid = wi.guid;
-    }
-    raise(guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_connection_start, start);
-    raise(guid, WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_associating, msm);
-    raise(guid, WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_associated, msm);
-    raise(guid, WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_connected, msm);
-    raise(guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_connection_complete, complete);
+    std::lock_guard<std::recursive_mutex> machineLock(machine_.mutex);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    wi.connection.ssid = ssid;
+    raise(wi.guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_connection_start, connectionData(wi, false));
+    wi.connect(ssid, bssid);
+    raiseAssociation(wi);
+}
+
+void WlanService::raiseAssociation(const WlanInterface &wi, DWORD completeFlags) {
+    std::vector<BYTE> msm = connectionData(wi, true);
+    raise(wi.guid, WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_associating, msm);
+    raise(wi.guid, WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_associated, msm);
+    raise(wi.guid, WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_connected, msm);
+    raise(wi.guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_connection_complete,
+          connectionData(wi, false, 0, completeFlags));
 }
 
 DWORD WlanService::scriptedFailure(const std::string &function) const {

@@ -19,6 +19,14 @@
 // wlan.openHandles(), wlan.outstandingBlocks() (blocks handed out and not
 // yet given back with WlanFreeMemory) and wlan.badFrees().
 //
+// Connecting: WlanConnect returns once the service has accepted the
+// request; the service's thread then carries it out (sim/wlan_connect.cpp).
+// A request finds the network among the stations in range (networks); an
+// independent network that no station offers is formed on the interface
+// itself, and anything else ends with connection_attempt_fail.
+//
+//   wlan.networks.push_back({"Home", {2, 4, 6, 8, 10, 12}});   // an access point in range
+//
 // Notifications: the service raises its own when a client changes the
 // radio state, the connection or the hosted network (and when a test calls
 // associate or notify). As on Windows, every callback runs on the service's
@@ -39,6 +47,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -84,6 +93,26 @@ struct WlanConnection {
     ULONG channel = 6;
 };
 
+// A station in range that offers a network: an access point, or the first
+// station of an ad hoc network.
+struct WlanNetwork {
+    std::string ssid;
+    std::vector<BYTE> bssid;
+    DOT11_BSS_TYPE bssType = dot11_BSS_type_infrastructure;
+    ULONG channel = 6;
+    DOT11_AUTH_ALGORITHM auth = DOT11_AUTH_ALGO_RSNA_PSK;
+    DOT11_CIPHER_ALGORITHM cipher = DOT11_CIPHER_ALGO_CCMP;
+    ULONG signalQuality = 80;
+};
+
+// Reason codes of a connection attempt (WLAN_REASON_CODE_AC_CONNECT_BASE
+// 0x28000 + n).
+constexpr DWORD kReasonNetworkNotAvailable = 0x2800B;
+constexpr DWORD kReasonProfileChangedOrDeleted = 0x2800C;
+// WLAN_CONNECTION_NOTIFICATION_DATA dwFlags: the connection formed an ad
+// hoc network.
+constexpr DWORD kConnectionAdhocNetworkFormed = 0x00000001;
+
 struct WlanInterface {
     GUID guid{};
     std::u16string description;
@@ -104,6 +133,9 @@ struct WlanInterface {
     std::vector<WLAN_PHY_RADIO_STATE> radioSets;  // every radio-state entry set, in order
     unsigned disconnects = 0;
     unsigned scans = 0;
+    // Counts connection requests and disconnects: a request not yet carried
+    // out when another request or a disconnect comes is dropped.
+    unsigned attempt = 0;
 
     // Connected to ssid at bssid, as arranged before the test runs: no
     // notification (WlanService::associate raises them).
@@ -168,7 +200,9 @@ public:
     void notify(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data = {});
     // As notify; the id of the thread that delivered it.
     std::thread::id notifyOnServiceThread(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data = {});
-    // Returns once every notification raised so far has been delivered.
+    // Returns once every notification raised so far has been delivered and
+    // every connection request accepted so far has been carried out, with
+    // what it raised.
     void waitForNotifications();
     std::thread::id serviceThread() const { return workerId_; }
     // The PHY's hardware radio switch is moved (as a user slides it), with
@@ -178,6 +212,9 @@ public:
     // connection: ACM connection start, MSM associating, associated and
     // connected, ACM connection complete.
     void associate(WlanInterface &wi, const std::string &ssid, const std::vector<BYTE> &bssid);
+    // The stations in range, as arranged before the test runs (read under
+    // the machine's lock).
+    std::vector<WlanNetwork> networks;
     // Ends the service's thread; notifications not yet delivered are
     // dropped. The machine calls it before it goes away.
     void shutdown();
@@ -211,7 +248,13 @@ public:
     void waitForCallbacks(HANDLE client);
     // The connection's notification data (WLAN_CONNECTION_NOTIFICATION_DATA
     // or, with msm, WLAN_MSM_NOTIFICATION_DATA).
-    static std::vector<BYTE> connectionData(const WlanInterface &wi, bool msm, DWORD reason = 0);
+    static std::vector<BYTE> connectionData(const WlanInterface &wi, bool msm, DWORD reason = 0, DWORD flags = 0);
+    // An accepted WlanConnect request, carried out on the service's thread.
+    // The caller holds the machine's lock.
+    void connectLater(WlanInterface &wi, const WlanConnectRequest &request);
+    // Ends the interface's connection, with its notifications when it had
+    // one, and drops a request not yet carried out.
+    void disconnect(WlanInterface &wi);
 
 private:
     struct Pending {
@@ -219,9 +262,15 @@ private:
         GUID guid;
         DWORD source, code;
         std::vector<BYTE> data;
+        std::function<void()> work;  // set: the thread runs it instead of delivering
     };
     void run();
-    uint64_t enqueue(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data);
+    void carryOut(const GUID &guid, const WlanConnectRequest &request, unsigned attempt);
+    // MSM associating, associated and connected, then ACM connection
+    // complete, for the interface's current connection.
+    void raiseAssociation(const WlanInterface &wi, DWORD completeFlags = 0);
+    uint64_t enqueue(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data,
+                     std::function<void()> work = nullptr);
     void waitDelivered(uint64_t sequence);
 
     Machine &machine_;

@@ -81,6 +81,15 @@ public:
                                 section("CipherMode", "4") + section("WPAPSK", "password"));
     }
 
+    // The caller ends with KOVA_DeInitial, as the utility does: the
+    // access-point object and its WLAN registration go before the unload,
+    // so no notification of the service reaches the library once it left.
+    ~Rig() {
+        if (lib && lib->loaded()) KV_EXPORT(*lib, KOVA_DeInitial)();
+    }
+    Rig(const Rig &) = delete;
+    Rig &operator=(const Rig &) = delete;
+
     // The record of the maker's adapter as adapter discovery fills it.
     AdapterRecord record() const { return recordOf(adapter); }
 

@@ -518,6 +518,8 @@ TEST_F(VistaAccessPointTest, WindowsProfilesOfTheInterface) {
     // The access point's profile replaces every profile of the interface.
     call<void(LPCSTR, LONG)>(*lib, "KOVA_SetVistaWindowsProfile", "Lab", 3);
     EXPECT_EQ(wlan->profiles.names(guid), (std::vector<std::u16string>{u"Lab"}));
+    // Another program adds one once the service has formed the network.
+    wlan->waitForNotifications();
     wlan->profiles.add(guid, u"Home", sim::WlanProfiles::sampleDocument(u"Home"));
 
     // Only the profiles the library tagged go with this one.

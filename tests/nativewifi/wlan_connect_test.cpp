@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,11 @@ TEST_F(WlanConnectTest, AdhocRecordIsStoredTaggedUnderItsSsidAndConnectedInProfi
     EXPECT_TRUE(machine.debug.contains("[KORVAN] CNativeWiFiConnect::ExecConnect : fnWlanConnect return 0"));
     // The request's texts were the call's own.
     EXPECT_EQ(connection->Parameters().strProfile, nullptr);
+    // No station offers the network: the service forms it a moment later.
+    wlan->waitForNotifications();
+    std::lock_guard<std::recursive_mutex> lock(machine.mutex);
+    EXPECT_EQ(iface().state, wlan_interface_state_ad_hoc_network_formed);
+    EXPECT_EQ(iface().connection.ssid, "Lab");
 }
 
 TEST_F(WlanConnectTest, AdhocJoinOnlyAndInfrastructureReachTheRequest) {
@@ -116,6 +122,7 @@ TEST_F(WlanConnectTest, EapUserCredentialsOnlyForAnEapProfileWithoutSmartCard) {
     EXPECT_NE(stored->eapUserXml.find(u"SecretPw"), std::u16string::npos);
     EXPECT_FALSE(machine.debug.contains("SecretPw"));
 
+    wlan->waitForNotifications();
     wlan->profiles.remove(guid, u"Corp");
     ASSERT_EQ(connect(peapRecord(1)), 0u);
     stored = wlan->profiles.find(guid, u"Corp");

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/replacement_driver.h"
 #include "machine.h"
 #include "wlan_service.h"
 
@@ -40,6 +41,10 @@ public:
     std::vector<Seen> seen() {
         std::lock_guard<std::mutex> lock(mutex);
         return received;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex);
+        received.clear();
     }
 
     static VOID WINAPI Callback(PWLAN_NOTIFICATION_DATA data, PVOID context) {
@@ -361,3 +366,278 @@ TEST_F(WlanServiceTest, ASessionKeyEndsWithTheNetworkAPersistentOneStays) {
 }
 
 }  // namespace
+
+// ---- connecting
+
+// An interface on the maker's adapter (driver configured for channel 6),
+// with a stored open ad hoc profile "Lab" and open and WPA2 profiles for
+// infrastructure networks.
+class WlanConnectionTest : public ::testing::Test {
+protected:
+    WlanConnectionTest() {
+        wlan->profiles.add(wi->guid, u"Lab", sim::WlanProfiles::sampleDocument(u"Lab", u"IBSS"));
+        wlan->profiles.add(wi->guid, u"Home", sim::WlanProfiles::sampleDocument(u"Home"));
+        std::u16string wpa2 = sim::WlanProfiles::sampleDocument(u"Office");
+        replace(wpa2, u"<authentication>open", u"<authentication>WPA2PSK");
+        replace(wpa2, u"<encryption>none", u"<encryption>AES");
+        wlan->profiles.add(wi->guid, u"Office", wpa2);
+        EXPECT_EQ(acm.listen(WLAN_NOTIFICATION_SOURCE_ACM | WLAN_NOTIFICATION_SOURCE_MSM), 0u);
+    }
+    static void replace(std::u16string &text, const std::u16string &from, const std::u16string &to) {
+        text.replace(text.find(from), from.size(), to);
+    }
+    DWORD connect(WLAN_CONNECTION_MODE mode, const char16_t *profile, const char *ssid, DOT11_BSS_TYPE bssType,
+                  DWORD flags = 0) {
+        DOT11_SSID s{};
+        if (ssid) {
+            s.uSSIDLength = static_cast<ULONG>(std::strlen(ssid));
+            std::memcpy(s.ucSSID, ssid, s.uSSIDLength);
+        }
+        WLAN_CONNECTION_PARAMETERS p{mode, reinterpret_cast<LPCWSTR>(profile), ssid ? &s : nullptr, nullptr, bssType,
+                                     flags};
+        return WlanConnect(acm.handle, &wi->guid, &p, nullptr);
+    }
+    std::vector<DWORD> codes() {
+        std::vector<DWORD> out;
+        for (auto &s : acm.seen()) out.push_back(s.source << 16 | s.code);
+        return out;
+    }
+    static DWORD acmCode(DWORD code) { return WLAN_NOTIFICATION_SOURCE_ACM << 16 | code; }
+    static DWORD msmCode(DWORD code) { return WLAN_NOTIFICATION_SOURCE_MSM << 16 | code; }
+    // The interface's state, read as another thread of the program would.
+    WLAN_INTERFACE_STATE state() {
+        std::lock_guard<std::recursive_mutex> lock(machine.mutex);
+        return wi->state;
+    }
+
+    sim::Machine machine;
+    sim::ScopedMachine scope{machine};
+    sim::Adapter *adapter = &sim::driver::addMakerAdapter(machine);
+    sim::WlanService *wlan = &sim::installWlanService(machine);
+    sim::WlanInterface *wi = wlan->interfaceOf(*adapter);
+    Client acm;  // listens to ACM and MSM
+};
+
+TEST_F(WlanConnectionTest, ARequestIsCarriedOutOnTheServiceThreadAsWindowsReportsIt) {
+    const std::vector<DWORD> joined = {
+        acmCode(wlan_notification_acm_connection_start), msmCode(wlan_notification_msm_associating),
+        msmCode(wlan_notification_msm_associated), msmCode(wlan_notification_msm_connected),
+        acmCode(wlan_notification_acm_connection_complete)};
+    const std::vector<DWORD> failed = {acmCode(wlan_notification_acm_connection_start),
+                                       acmCode(wlan_notification_acm_connection_attempt_fail),
+                                       acmCode(wlan_notification_acm_connection_complete)};
+    const BYTE ownAddress[6] = {0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x01};
+    const BYTE station[6] = {2, 4, 6, 8, 10, 12};
+    const std::u16string tooShort = u"<WLANProfile/>";
+    struct Row {
+        const char *what;
+        WLAN_CONNECTION_MODE mode;
+        const char16_t *profile;
+        const char *ssid;
+        DOT11_BSS_TYPE bssType;
+        DWORD flags;
+        std::vector<sim::WlanNetwork> inRange;
+        WLAN_INTERFACE_STATE state;
+        DWORD reason;
+        const BYTE *bssid;  // null: not connected
+        ULONG channel;
+        const char *network;
+    } rows[] = {
+        {"an ad hoc profile nobody offers is formed", wlan_connection_mode_profile, u"Lab", nullptr,
+         dot11_BSS_type_independent, 0, {}, wlan_interface_state_ad_hoc_network_formed, 0, ownAddress, 6, "Lab"},
+        {"an ad hoc network a station offers is joined", wlan_connection_mode_discovery_unsecure, nullptr, "Lab",
+         dot11_BSS_type_independent, 0, {{"Lab", {2, 4, 6, 8, 10, 12}, dot11_BSS_type_independent, 11,
+                                          DOT11_AUTH_ALGO_80211_OPEN, DOT11_CIPHER_ALGO_NONE}},
+         wlan_interface_state_connected, 0, station, 11, "Lab"},
+        {"join only, nobody offers it", wlan_connection_mode_profile, u"Lab", nullptr, dot11_BSS_type_independent,
+         WLAN_CONNECTION_ADHOC_JOIN_ONLY, {}, wlan_interface_state_disconnected, sim::kReasonNetworkNotAvailable,
+         nullptr, 0},
+        {"an access point of the profile's security", wlan_connection_mode_profile, u"Office", nullptr,
+         dot11_BSS_type_infrastructure, 0, {{"Office", {2, 4, 6, 8, 10, 12}, dot11_BSS_type_infrastructure, 1}},
+         wlan_interface_state_connected, 0, station, 1, "Office"},
+        {"no access point of that SSID", wlan_connection_mode_profile, u"Home", nullptr,
+         dot11_BSS_type_infrastructure, 0, {{"Office", {2, 4, 6, 8, 10, 12}}}, wlan_interface_state_disconnected,
+         sim::kReasonNetworkNotAvailable, nullptr, 0},
+        {"an infrastructure network is never formed", wlan_connection_mode_discovery_secure, nullptr, "Lab",
+         dot11_BSS_type_infrastructure, 0, {}, wlan_interface_state_disconnected, sim::kReasonNetworkNotAvailable,
+         nullptr, 0},
+        {"an open profile and a WPA2 access point", wlan_connection_mode_profile, u"Home", nullptr,
+         dot11_BSS_type_infrastructure, 0, {{"Home", {2, 4, 6, 8, 10, 12}}}, wlan_interface_state_disconnected,
+         sim::kReasonNetworkNotAvailable, nullptr, 0},
+        {"a temporary profile the service cannot read", wlan_connection_mode_temporary_profile, tooShort.c_str(),
+         nullptr, dot11_BSS_type_independent, 0, {}, wlan_interface_state_disconnected,
+         sim::kReasonInvalidProfileSchema, nullptr, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(WlanDisconnect(acm.handle, &wi->guid, nullptr), 0u);
+        wlan->waitForNotifications();
+        acm.clear();
+        wlan->networks = row.inRange;
+        ASSERT_EQ(connect(row.mode, row.profile, row.ssid, row.bssType, row.flags), 0u);
+        wlan->waitForNotifications();
+        EXPECT_EQ(codes(), row.reason ? failed : joined);
+        auto seen = acm.seen();
+        ASSERT_FALSE(seen.empty());
+        for (auto &s : seen) EXPECT_EQ(s.thread, wlan->serviceThread());
+        auto complete = as<WLAN_CONNECTION_NOTIFICATION_DATA>(seen.back().data);
+        EXPECT_EQ(complete.wlanReasonCode, row.reason);
+        EXPECT_EQ(complete.dwFlags, row.state == wlan_interface_state_ad_hoc_network_formed
+                                        ? sim::kConnectionAdhocNetworkFormed
+                                        : 0u);
+        EXPECT_EQ(complete.dot11BssType, row.bssType);
+        if (row.reason) EXPECT_EQ(as<WLAN_CONNECTION_NOTIFICATION_DATA>(seen[1].data).wlanReasonCode, row.reason);
+        EXPECT_EQ(state(), row.state);
+        if (!row.bssid) continue;
+        std::string ssid = row.network;
+        EXPECT_EQ(complete.dot11Ssid.uSSIDLength, ssid.size());
+        EXPECT_EQ(std::memcmp(complete.dot11Ssid.ucSSID, ssid.data(), ssid.size()), 0);
+        EXPECT_EQ(wi->connection.ssid, ssid);
+        EXPECT_EQ(std::memcmp(wi->connection.bssid, row.bssid, 6), 0);
+        EXPECT_EQ(std::memcmp(as<WLAN_MSM_NOTIFICATION_DATA>(seen[3].data).dot11MacAddr, row.bssid, 6), 0);
+        EXPECT_EQ(wi->connection.channel, row.channel);
+    }
+}
+
+TEST_F(WlanConnectionTest, ARefusedRequestChangesNothingAndRaisesNothing) {
+    HANDLE closed = nullptr;
+    DWORD version = 0;
+    ASSERT_EQ(WlanOpenHandle(2, nullptr, &version, &closed), 0u);
+    ASSERT_EQ(WlanCloseHandle(closed, nullptr), 0u);
+    GUID unknown = wi->guid;
+    unknown.Data1 ^= 1;
+    DOT11_SSID ssid{3, {'L', 'a', 'b'}};
+    std::u16string longName(WLAN_MAX_NAME_LENGTH, u'x');
+    auto params = [&](WLAN_CONNECTION_MODE mode, const char16_t *profile, DOT11_SSID *s, DOT11_BSS_TYPE type,
+                      DWORD flags) {
+        return WLAN_CONNECTION_PARAMETERS{mode, reinterpret_cast<LPCWSTR>(profile), s, nullptr, type, flags};
+    };
+    struct Row {
+        const char *what;
+        HANDLE client;
+        const GUID *guid;
+        WLAN_CONNECTION_PARAMETERS p;
+        bool withParameters;
+        DWORD error;
+    } rows[] = {
+        {"no parameters", acm.handle, &wi->guid, {}, false, ERROR_INVALID_PARAMETER},
+        {"no client", nullptr, &wi->guid, params(wlan_connection_mode_profile, u"Lab", nullptr, dot11_BSS_type_independent, 0),
+         true, ERROR_INVALID_PARAMETER},
+        {"a closed client", closed, &wi->guid,
+         params(wlan_connection_mode_profile, u"Lab", nullptr, dot11_BSS_type_independent, 0), true,
+         ERROR_INVALID_HANDLE},
+        {"no interface", acm.handle, nullptr,
+         params(wlan_connection_mode_profile, u"Lab", nullptr, dot11_BSS_type_independent, 0), true,
+         ERROR_INVALID_PARAMETER},
+        {"an unknown interface", acm.handle, &unknown,
+         params(wlan_connection_mode_profile, u"Lab", nullptr, dot11_BSS_type_independent, 0), true, ERROR_NOT_FOUND},
+        {"no such profile", acm.handle, &wi->guid,
+         params(wlan_connection_mode_profile, u"Elsewhere", nullptr, dot11_BSS_type_independent, 0), true,
+         ERROR_NOT_FOUND},
+        {"a profile name too long", acm.handle, &wi->guid,
+         params(wlan_connection_mode_profile, longName.c_str(), nullptr, dot11_BSS_type_independent, 0), true,
+         ERROR_INVALID_PARAMETER},
+        {"discovery without an SSID", acm.handle, &wi->guid,
+         params(wlan_connection_mode_discovery_unsecure, nullptr, nullptr, dot11_BSS_type_independent, 0), true,
+         ERROR_INVALID_PARAMETER},
+        {"discovery of any BSS type", acm.handle, &wi->guid,
+         params(wlan_connection_mode_discovery_unsecure, nullptr, &ssid, dot11_BSS_type_any, 0), true,
+         ERROR_INVALID_PARAMETER},
+        {"a flag Windows does not know", acm.handle, &wi->guid,
+         params(wlan_connection_mode_profile, u"Lab", nullptr, dot11_BSS_type_independent, 0x100), true,
+         ERROR_INVALID_PARAMETER},
+        {"auto mode", acm.handle, &wi->guid,
+         params(wlan_connection_mode_auto, nullptr, nullptr, dot11_BSS_type_independent, 0), true,
+         ERROR_INVALID_PARAMETER},
+    };
+    for (Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(WlanConnect(row.client, row.guid, row.withParameters ? &row.p : nullptr, nullptr), row.error);
+    }
+    wlan->waitForNotifications();
+    EXPECT_TRUE(acm.seen().empty());
+    EXPECT_TRUE(wlan->profiles.connects.empty());
+    EXPECT_EQ(state(), wlan_interface_state_disconnected);
+}
+
+// Holds the service's thread inside a callback until released, so that a
+// test sees what a call does before the service carries it out.
+class Hold {
+public:
+    explicit Hold(sim::WlanService &wlan, const GUID &guid) : wlan_(wlan) {
+        EXPECT_EQ(client_.listen(WLAN_NOTIFICATION_SOURCE_HNWK), 0u);
+        client_.during = [this] {
+            std::unique_lock<std::mutex> lock(m_);
+            entered_ = true;
+            cv_.notify_all();
+            cv_.wait(lock, [this] { return released_; });
+        };
+        wlan.raise(guid, WLAN_NOTIFICATION_SOURCE_HNWK, wlan_hosted_network_peer_state_change);
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return entered_; });
+    }
+    ~Hold() { release(); }
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            released_ = true;
+        }
+        cv_.notify_all();
+        wlan_.waitForNotifications();
+    }
+
+private:
+    sim::WlanService &wlan_;
+    Client client_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool entered_ = false, released_ = false;
+};
+
+TEST_F(WlanConnectionTest, WlanConnectReturnsBeforeTheConnectionAndADisconnectDropsIt) {
+    {
+        Hold hold(*wlan, wi->guid);
+        ASSERT_EQ(connect(wlan_connection_mode_profile, u"Lab", nullptr, dot11_BSS_type_independent), 0u);
+        EXPECT_EQ(state(), wlan_interface_state_disconnected) << "carried out only after the call returned";
+        // The request outlives the handle that made it.
+        ASSERT_EQ(WlanCloseHandle(acm.handle, nullptr), 0u);
+        acm.handle = nullptr;
+    }
+    EXPECT_EQ(state(), wlan_interface_state_ad_hoc_network_formed);
+    EXPECT_TRUE(acm.seen().empty()) << "a closed handle is told nothing";
+
+    Client other;
+    ASSERT_EQ(other.listen(WLAN_NOTIFICATION_SOURCE_ACM), 0u);
+    {
+        Hold hold(*wlan, wi->guid);
+        WLAN_CONNECTION_PARAMETERS p{wlan_connection_mode_profile, reinterpret_cast<LPCWSTR>(u"Lab"), nullptr, nullptr,
+                                     dot11_BSS_type_independent, 0};
+        ASSERT_EQ(WlanConnect(other.handle, &wi->guid, &p, nullptr), 0u);
+        ASSERT_EQ(WlanDisconnect(other.handle, &wi->guid, nullptr), 0u);
+    }
+    std::vector<DWORD> codes;
+    for (auto &s : other.seen()) codes.push_back(s.code);
+    EXPECT_EQ(codes, (std::vector<DWORD>{wlan_notification_acm_disconnecting, wlan_notification_acm_disconnected}))
+        << "the request made before the disconnect is not carried out";
+    EXPECT_EQ(state(), wlan_interface_state_disconnected);
+}
+
+TEST_F(WlanConnectionTest, AConnectedInterfaceLeavesItsNetworkFirst) {
+    wlan->networks = {{"Office", {2, 4, 6, 8, 10, 12}}};
+    ASSERT_EQ(connect(wlan_connection_mode_profile, u"Office", nullptr, dot11_BSS_type_infrastructure), 0u);
+    wlan->waitForNotifications();
+    acm.clear();
+    ASSERT_EQ(connect(wlan_connection_mode_profile, u"Lab", nullptr, dot11_BSS_type_independent), 0u);
+    wlan->waitForNotifications();
+    auto seen = acm.seen();
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(codes()[0], acmCode(wlan_notification_acm_disconnecting));
+    EXPECT_EQ(codes()[2], acmCode(wlan_notification_acm_disconnected));
+    auto left = as<WLAN_CONNECTION_NOTIFICATION_DATA>(seen[2].data);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(left.dot11Ssid.ucSSID), left.dot11Ssid.uSSIDLength), "Office");
+    EXPECT_EQ(codes()[3], acmCode(wlan_notification_acm_connection_start));
+    EXPECT_EQ(state(), wlan_interface_state_ad_hoc_network_formed);
+    EXPECT_EQ(wi->connection.ssid, "Lab");
+    EXPECT_EQ(wi->connection.profileName, u"Lab");
+    EXPECT_EQ(wi->connection.auth, DOT11_AUTH_ALGO_80211_OPEN);
+}

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@
 #include "platform/net_config.h"
 #include "softap/ap_config.h"
 #include "softap/wlan_status.h"
-#include "wlan_adhoc.h"
+#include "wlan_service.h"
 
 namespace {
 
@@ -234,10 +235,17 @@ void applyConfiguration(Library &lib, sim::Machine &machine, const AdapterRecord
     LONG os = lib.fn<LONG()>("KOVA_GetWinOS")();
     if (os > 30) {
         // On Vista and later Windows sees the access point as an open ad hoc
-        // network of its SSID; the WLAN service forms it.
+        // network of its SSID; the WLAN service forms it a moment after the
+        // library's request, on its own thread.
         lib.fn<void(LPCSTR, LONG)>("KOVA_SetVistaWindowsProfile")(request.ssid.c_str(),
                                                                   static_cast<LONG>(request.ssid.size()));
-        bool formed = adapter && sim::formRequestedAdhocNetwork(machine, *adapter, request.ssid);
+        bool formed = false;
+        if (machine.wlan && adapter) {
+            machine.wlan->waitForNotifications();
+            std::lock_guard<std::recursive_mutex> lock(machine.mutex);
+            const sim::WlanInterface *wi = machine.wlan->interfaceOf(*adapter);
+            formed = wi && wi->state == wlan_interface_state_ad_hoc_network_formed;
+        }
         std::printf("KOVA_SetVistaWindowsProfile  ad hoc network %s\n", formed ? "formed" : "not formed");
     }
     showStatus(lib, os);

@@ -295,15 +295,8 @@ DWORD WINAPI WlanDisconnect(HANDLE client, const GUID *guid, PVOID reserved) {
     sim::WlanInterface *wi = nullptr;
     if (DWORD error = checkInterface(*s, fn, client, guid, &wi)) return done(*s, fn, error, 0, guid);
     ++wi->disconnects;
-    if (associated(*wi)) {
-        s->raise(wi->guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_disconnecting,
-                 sim::WlanService::connectionData(*wi, false));
-        s->raise(wi->guid, WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_disconnected,
-                 sim::WlanService::connectionData(*wi, true));
-        s->raise(wi->guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_disconnected,
-                 sim::WlanService::connectionData(*wi, false));
-    }
-    wi->state = wlan_interface_state_disconnected;
+    // A request not yet carried out is dropped with the connection.
+    s->disconnect(*wi);
     return done(*s, fn, ERROR_SUCCESS, 0, guid);
 }
 

@@ -193,6 +193,15 @@ DWORD WINAPI WlanSetProfileEapXmlUserData(HANDLE client, const GUID *guid, LPCWS
                      });
 }
 
+// The connection flags a request may carry: hidden network, ad hoc join
+// only, ignore privacy bit, EAPOL passthrough, and from Windows 7 on the
+// three that persist a discovery profile.
+constexpr DWORD kVistaConnectionFlags = 0x0000000F;
+constexpr DWORD kWindows7ConnectionFlags = 0x0000007F;
+
+// Returns as soon as the service has accepted the request; the service's
+// thread carries it out and reports it through notifications
+// (sim/wlan_connect.cpp).
 DWORD WINAPI WlanConnect(HANDLE client, const GUID *guid, const PWLAN_CONNECTION_PARAMETERS parameters,
                          PVOID reserved) {
     auto lock = lockMachine();
@@ -202,6 +211,10 @@ DWORD WINAPI WlanConnect(HANDLE client, const GUID *guid, const PWLAN_CONNECTION
     if (reserved || !parameters) return done(*s, fn, ERROR_INVALID_PARAMETER, guid);
     if (DWORD error = checkInterface(*s, fn, client, guid)) return done(*s, fn, error, guid);
     const WLAN_CONNECTION_PARAMETERS &p = *parameters;
+    const sim::OsIdentity &os = machine().os;
+    bool windows7 = os.major > 6 || (os.major == 6 && os.minor >= 1);
+    if (p.dwFlags & ~(windows7 ? kWindows7ConnectionFlags : kVistaConnectionFlags))
+        return done(*s, fn, ERROR_INVALID_PARAMETER, guid);
     sim::WlanConnectRequest request;
     request.guid = *guid;
     request.mode = p.wlanConnectionMode;
@@ -214,26 +227,20 @@ DWORD WINAPI WlanConnect(HANDLE client, const GUID *guid, const PWLAN_CONNECTION
     request.hasBssidList = p.pDesiredBssidList != nullptr;
     request.bssType = p.dot11BssType;
     request.flags = p.dwFlags;
-    sim::WlanInterface *wi = s->find(*guid);
     if (p.wlanConnectionMode == wlan_connection_mode_profile) {
         std::u16string name;
         if (!readName(p.strProfile, name)) return done(*s, fn, ERROR_INVALID_PARAMETER, guid);
         if (!s->profiles.find(*guid, name)) return done(*s, fn, ERROR_NOT_FOUND, guid);
-        wi->connection.profileName = name;
+        request.profile = name;
     } else if (p.wlanConnectionMode == wlan_connection_mode_temporary_profile) {
         if (!p.strProfile) return done(*s, fn, ERROR_INVALID_PARAMETER, guid);
-        wi->connection.profileName.clear();
     } else if (p.wlanConnectionMode == wlan_connection_mode_discovery_secure ||
                p.wlanConnectionMode == wlan_connection_mode_discovery_unsecure) {
-        if (!p.pDot11Ssid) return done(*s, fn, ERROR_INVALID_PARAMETER, guid);
-        wi->connection.profileName.clear();
+        if (!p.pDot11Ssid || p.dot11BssType == dot11_BSS_type_any) return done(*s, fn, ERROR_INVALID_PARAMETER, guid);
     } else {
         return done(*s, fn, ERROR_INVALID_PARAMETER, guid);
     }
     s->profiles.connects.push_back(request);
-    // The request is accepted; the association itself is reported later
-    // through notifications, which tests send when they need them.
-    wi->connection.mode = p.wlanConnectionMode;
-    wi->connection.bssType = p.dot11BssType;
+    s->connectLater(*s->find(*guid), request);
     return done(*s, fn, ERROR_SUCCESS, guid);
 }
