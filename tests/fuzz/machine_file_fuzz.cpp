@@ -4,6 +4,7 @@
 // library through load, search, selection and a status poll.
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "api/exports_status.h"
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     std::string error;
     std::unique_ptr<sim::Machine> machine = sim::loadMachineFile(path, error);
+    std::remove(path.c_str());
     if (!machine) {
         kvfuzz::require(error.find(path) != std::string::npos);
         return 0;
