@@ -291,10 +291,24 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
     Reader r{*machine, path};
     std::string section, argument, raw;
     std::string fileContent;
+    int sectionLine = 0;  // the header line of the section being read
+    // Ends a [File] or [Adapter] section by writing what it describes; false
+    // (with the error) when the machine cannot hold it, as when a folder on
+    // its path is a file.
     auto flushFile = [&]() {
-        if (equalNoCase(section, "File")) machine->files.write(argument, fileContent);
+        const bool file = equalNoCase(section, "File");
+        try {
+            if (file) machine->files.write(argument, fileContent);
+            r.flushAdapter();
+        } catch (const std::filesystem::filesystem_error &e) {
+            r.line = sectionLine;
+            r.fail((file ? "'" + argument + "'" : std::string("the adapter's files")) +
+                   " cannot be written on the machine (" + e.code().message() + ")");
+            error = r.error;
+            return false;
+        }
         fileContent.clear();
-        r.flushAdapter();
+        return true;
     };
     while (std::getline(in, raw)) {
         ++r.line;
@@ -312,12 +326,13 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
                 break;
             }
         if (text[0] == '[') {
-            flushFile();
+            if (!flushFile()) return nullptr;
             if (text.back() != ']') {
                 r.fail("section header without ']'");
                 error = r.error;
                 return nullptr;
             }
+            sectionLine = r.line;
             std::string header = trim(text.substr(1, text.size() - 2));
             auto space = header.find(' ');
             section = header.substr(0, space);
@@ -345,7 +360,8 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
                     error = r.error;
                     return nullptr;
                 }
-                machine->files.write(argument, "");
+                // The file exists from its header on, even when empty.
+                if (!flushFile()) return nullptr;
             }
             if (equalNoCase(section, "Registry") && !machine->registry.create(argument)) {
                 r.fail("'" + argument + "' does not start with a registry root");
@@ -385,7 +401,7 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
             return nullptr;
         }
     }
-    flushFile();
+    if (!flushFile()) return nullptr;
     if (r.wlanService) {
         // The service lists every adapter by its GUID.
         try {

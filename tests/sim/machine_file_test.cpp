@@ -82,6 +82,7 @@ TEST(MachineFile, FaultsNameTheLine) {
         {"[File C:\\a.ini]\nDebugMode=1\n", "line 2: lines of a [File] section start with '|'"},
         {"[System\n", "line 1: section header without ']'"},
         {"[System]\nVersion\n", "line 2: expected key=value"},
+        {"[File C:\\Tools\\a]\n|x\n[File C:\\Tools\\a\\b.ini]\n|y\n", "line 3: 'C:\\Tools\\a\\b.ini' cannot be written"},
         {"[User]\nGroups=S-1Fails=0\n", "line 2: 'S-1Fails=0' is not a SID"},
         {"[User]\nGroups=S-1-5-32-, S-1-1-0\n", "line 2: 'S-1-5-32-' is not a SID"},
         {"[Adapter]\nNetCfgInstanceId=not-a-guid\n[Components]\nWlanService=1\n",
