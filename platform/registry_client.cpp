@@ -159,12 +159,28 @@ BOOL CRegistryClient::EnsureServiceListening() {
     return TRUE;
 }
 
+namespace {
+// The predefined roots a forwarded request can name, with their codes.
+struct PredefinedRoot {
+    HKEY root;
+    DWORD code;
+};
+const PredefinedRoot kPredefinedRoots[] = {
+    {HKEY_LOCAL_MACHINE, REGROOT_LOCAL_MACHINE}, {HKEY_CLASSES_ROOT, REGROOT_CLASSES_ROOT},
+    {HKEY_CURRENT_USER, REGROOT_CURRENT_USER},   {HKEY_USERS, REGROOT_USERS},
+    {HKEY_CURRENT_CONFIG, REGROOT_CURRENT_CONFIG},
+};
+
+const PredefinedRoot *FindPredefinedRoot(HKEY root) {
+    for (const PredefinedRoot &entry : kPredefinedRoots)
+        if (entry.root == root) return &entry;
+    return nullptr;
+}
+}  // namespace
+
 DWORD CRegistryClient::RootCode(HKEY root) {
-    if (root == HKEY_CLASSES_ROOT) return REGROOT_CLASSES_ROOT;
-    if (root == HKEY_CURRENT_USER) return REGROOT_CURRENT_USER;
-    if (root == HKEY_USERS) return REGROOT_USERS;
-    if (root == HKEY_CURRENT_CONFIG) return REGROOT_CURRENT_CONFIG;
-    return REGROOT_LOCAL_MACHINE;
+    const PredefinedRoot *entry = FindPredefinedRoot(root);
+    return entry ? entry->code : REGROOT_LOCAL_MACHINE;
 }
 
 // ---- request buffer ----
@@ -300,9 +316,7 @@ namespace {
 // roots have one: any other handle (an open key, HKEY_PERFORMANCE_DATA)
 // would arrive as HKEY_LOCAL_MACHINE, so its write stays refused.
 bool ForwardableRoot(HKEY root, LPCSTR operation) {
-    if (root == HKEY_LOCAL_MACHINE || root == HKEY_CLASSES_ROOT || root == HKEY_CURRENT_USER || root == HKEY_USERS ||
-        root == HKEY_CURRENT_CONFIG)
-        return true;
+    if (FindPredefinedRoot(root)) return true;
     DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] CRegistryClient::%s: root 0x%08lx is no predefined key, not forwarded\n",
                     operation, (unsigned long)(reinterpret_cast<UINT_PTR>(root) & 0xFFFFFFFFu));
     return false;
