@@ -86,13 +86,18 @@ LONG Pbkdf2Block(LPCSTR passphrase, const BYTE *salt, DWORD saltLength, DWORD it
                            salt, saltLength, iterations, blockIndex, out);
 }
 
+DWORD PassphraseLength(LPCSTR passphrase) {
+    DWORD length = 0;
+    while (length <= kMaxPassphraseLength && passphrase[length]) ++length;
+    return length;
+}
+
 LONG PassphraseToPsk(LPCSTR passphrase, const BYTE *ssid, DWORD ssidLength, BYTE out[40]) {
     if (!passphrase || (!ssid && ssidLength) || !out) {
         DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] PassphraseToPsk: invalid argument\n");
         return 0;
     }
-    DWORD length = 0;
-    while (length <= kMaxPassphraseLength && passphrase[length]) ++length;
+    const DWORD length = PassphraseLength(passphrase);
     if (length > kMaxPassphraseLength) {
         DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] PassphraseToPsk: passphrase longer than %d characters\n",
                         static_cast<int>(kMaxPassphraseLength));

@@ -28,3 +28,7 @@ LONG Pbkdf2Block(LPCSTR passphrase, const BYTE *salt, DWORD saltLength, DWORD it
 // characters, the SSID more than 32 bytes, or an argument is null. No lower
 // bound on the passphrase's length: the caller checks that.
 LONG PassphraseToPsk(LPCSTR passphrase, const BYTE *ssid, DWORD ssidLength, BYTE out[40]);
+// The passphrase's length as PassphraseToPsk counts it: at most
+// kMaxPassphraseLength + 1, so a longer one is seen to be too long without
+// being read to its end.
+DWORD PassphraseLength(LPCSTR passphrase);

@@ -31,9 +31,7 @@ bool Matches(const Entry &e, LPCSTR passphrase, DWORD passphraseLength, const BY
 LONG CachedPassphraseToPsk(LPCSTR passphrase, const BYTE *ssid, DWORD ssidLength, BYTE out[40]) {
     // Anything the mapping refuses is refused by it, with its log line, and
     // never kept.
-    DWORD length = 0;
-    if (passphrase)
-        while (length <= kMaxPassphraseLength && passphrase[length]) ++length;
+    const DWORD length = passphrase ? PassphraseLength(passphrase) : 0;
     const bool keepable = passphrase && out && (ssid || !ssidLength) && length <= kMaxPassphraseLength &&
                           ssidLength <= kMaxSsidLength;
     if (!keepable) return PassphraseToPsk(passphrase, ssid, ssidLength, out);
