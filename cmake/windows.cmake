@@ -59,41 +59,40 @@ install(FILES $<TARGET_FILE:Korvane>.debug DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${KORVANE_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/api/Korvane.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
+# The programs that run under Wine: Windows 7 interfaces, the runtimes
+# linked in whole.
+function(korvane_windows_program name)
+    add_executable(${name} ${ARGN})
+    target_compile_definitions(${name} PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601)
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+endfunction()
+
 file(GLOB KV_CONFORMANCE_CASES CONFIGURE_DEPENDS tests/conformance/cases_*.cpp)
-add_executable(conformance ${KV_CONFORMANCE_CASES} tests/conformance/main.cpp tests/conformance/fixture_windows.cpp)
-target_compile_definitions(conformance PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601)
-target_link_options(conformance PRIVATE -static -static-libgcc -static-libstdc++)
+korvane_windows_program(conformance ${KV_CONFORMANCE_CASES} tests/conformance/main.cpp tests/conformance/fixture_windows.cpp)
 target_link_libraries(conformance PRIVATE advapi32 user32 shlwapi setupapi iphlpapi wlanapi ole32 oleaut32)
 
-add_executable(smoke tests/wine/smoke.cpp)
-target_compile_definitions(smoke PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601 KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")
-target_link_options(smoke PRIVATE -static -static-libgcc -static-libstdc++)
+korvane_windows_program(smoke tests/wine/smoke.cpp)
+target_compile_definitions(smoke PRIVATE KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")
 target_link_libraries(smoke PRIVATE advapi32 user32)
 
 # The forwarding path under Wine: a test service on the registry service's
 # endpoint and the program that makes the DLL forward to it.
-add_executable(registry_service tests/wine/registry_service.cpp ${KV_RPC_DIR}/KorvaneRegistry.h ${KV_RPC_DIR}/KorvaneRegistry_s.c)
+korvane_windows_program(registry_service tests/wine/registry_service.cpp ${KV_RPC_DIR}/KorvaneRegistry.h ${KV_RPC_DIR}/KorvaneRegistry_s.c)
 target_include_directories(registry_service PRIVATE ${KV_RPC_DIR})
-target_compile_definitions(registry_service PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601)
-target_link_options(registry_service PRIVATE -static -static-libgcc -static-libstdc++)
 target_link_libraries(registry_service PRIVATE rpcrt4)
 
-add_executable(rpc_forwarding tests/wine/rpc_forwarding.cpp)
-target_compile_definitions(rpc_forwarding PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601)
-target_link_options(rpc_forwarding PRIVATE -static -static-libgcc -static-libstdc++)
+korvane_windows_program(rpc_forwarding tests/wine/rpc_forwarding.cpp)
 target_link_libraries(rpc_forwarding PRIVATE advapi32)
 
 # A caller written against the public header only, compiled as C89 and as
 # C++, linked with the import library.
 foreach(_language c cpp)
-    add_executable(header_${_language} tests/wine/header_check.${_language})
+    korvane_windows_program(header_${_language} tests/wine/header_check.${_language})
     target_include_directories(header_${_language} PRIVATE ${CMAKE_SOURCE_DIR})
-    target_compile_definitions(header_${_language} PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601
-        KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")
+    target_compile_definitions(header_${_language} PRIVATE KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}"
+        KORVANE_FILE_VERSION="${KORVANE_FILE_VERSION}" KORVANE_PRODUCT_VERSION="${KORVANE_PRODUCT_VERSION}"
+        KORVANE_COMPANY="${KORVANE_COMPANY}")
     target_compile_options(header_${_language} PRIVATE -Wall -Wextra -Werror)
-    target_link_options(header_${_language} PRIVATE -static -static-libgcc -static-libstdc++)
-    target_compile_definitions(header_${_language} PRIVATE KORVANE_FILE_VERSION="${KORVANE_FILE_VERSION}"
-        KORVANE_PRODUCT_VERSION="${KORVANE_PRODUCT_VERSION}" KORVANE_COMPANY="${KORVANE_COMPANY}")
     target_link_libraries(header_${_language} PRIVATE Korvane version)
 endforeach()
 set_target_properties(header_c PROPERTIES C_STANDARD 90 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
