@@ -11,35 +11,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <memory>
-#include <string>
 
-#include "api/exports_ap.h"
 #include "api/exports_status.h"
 #include "api/korvane_app.h"
+#include "bench/xp_access_point.h"
 #include "driver/replacement_driver.h"
 #include "machine.h"
-#include "platform/adapter_discovery.h"
 #include "softap/wlan_status.h"
 #include "wlan_service.h"
 
-#ifndef KORVANE_CALLER_TAG
-#define KORVANE_CALLER_TAG "KOVAAP"
-#endif
-
 namespace {
-
-AdapterRecord recordOf(const sim::Adapter &a) {
-    AdapterRecord r{};
-    std::strncpy(r.szName, a.deviceDescription.c_str(), sizeof(r.szName) - 1);
-    std::strncpy(r.szDriverInstance, a.driverInstance.c_str(), sizeof(r.szDriverInstance) - 1);
-    std::strncpy(r.szDevicePath, a.devicePath().c_str(), sizeof(r.szDevicePath) - 1);
-    std::strncpy(r.szNetCfgInstanceId, a.netCfgInstanceId.c_str(), sizeof(r.szNetCfgInstanceId) - 1);
-    r.nModelIndex = 4;  // a chip family with 802.11n
-    return r;
-}
 
 struct Counts {
     size_t requests = 0;     // driver requests
@@ -61,19 +44,9 @@ public:
         } else {
             machine_.setWindows(5, 1, 2600);
         }
-        machine_.files.write(machine_.programDirectory() + "Korvane.ini",
-                             "[Settings]\r\nDebugMode=" + std::to_string(debugMode) + "\r\n");
-        machine_.modules.add(machine_.programDirectory() + "Tirsel.dll");
-        app_ = std::make_unique<CKorvaneApp>();
-        if (KOVA_Initial(KORVANE_CALLER_TAG, nullptr) != 1) std::fprintf(stderr, "KOVA_Initial failed\n");
-        AdapterRecord record = recordOf(adapter_);
-        if (KOVA_AdapterSelect(&record, 0, 0) != 1) std::fprintf(stderr, "KOVA_AdapterSelect failed\n");
+        app_ = kvbench::bringUp(machine_, adapter_, debugMode);
     }
-    ~Bench() {
-        KOVA_DeInitial();
-        ReleaseHwidTable();
-        app_.reset();
-    }
+    ~Bench() { kvbench::tearDown(app_); }
 
     LONG poll() {
         ApWLANStatus status{};

@@ -26,25 +26,48 @@
 
 namespace kvbench {
 
+// The adapter's record as the utility hands it to KOVA_AdapterSelect.
+inline AdapterRecord recordOf(const sim::Adapter &a) {
+    AdapterRecord r{};
+    std::strncpy(r.szName, a.deviceDescription.c_str(), sizeof(r.szName) - 1);
+    std::strncpy(r.szDriverInstance, a.driverInstance.c_str(), sizeof(r.szDriverInstance) - 1);
+    std::strncpy(r.szDevicePath, a.devicePath().c_str(), sizeof(r.szDevicePath) - 1);
+    std::strncpy(r.szNetCfgInstanceId, a.netCfgInstanceId.c_str(), sizeof(r.szNetCfgInstanceId) - 1);
+    r.nModelIndex = 4;  // a chip family with 802.11n
+    return r;
+}
+
+// On a machine already set up (its Windows version, its driver and services):
+// Korvane.ini with the DebugMode and Tirsel.dll beside the program, the
+// application object built as a load builds it, then KOVA_Initial and
+// KOVA_AdapterSelect of the adapter.
+inline std::unique_ptr<CKorvaneApp> bringUp(sim::Machine &machine, const sim::Adapter &adapter, int debugMode) {
+    machine.files.write(machine.programDirectory() + "Korvane.ini",
+                        "[Settings]\r\nDebugMode=" + std::to_string(debugMode) + "\r\n");
+    machine.modules.add(machine.programDirectory() + "Tirsel.dll");
+    auto app = std::make_unique<CKorvaneApp>();
+    if (KOVA_Initial(KORVANE_CALLER_TAG, nullptr) != 1) std::fprintf(stderr, "KOVA_Initial failed\n");
+    AdapterRecord record = recordOf(adapter);
+    if (KOVA_AdapterSelect(&record, 0, 0) != 1) std::fprintf(stderr, "KOVA_AdapterSelect failed\n");
+    return app;
+}
+
+// What an unload does: KOVA_DeInitial, the hardware-ID table, the object.
+inline void tearDown(std::unique_ptr<CKorvaneApp> &app) {
+    KOVA_DeInitial();
+    ReleaseHwidTable();
+    app.reset();
+}
+
 class XpAccessPoint {
 public:
     explicit XpAccessPoint(int debugMode)
         : adapter_(sim::driver::addMakerAdapter(machine_)), driver_(sim::driver::driverOf(adapter_)) {
         machine_.setWindows(5, 1, 2600);
         machine_.registry.setDword(adapter_.classKey(), "CountryWirelessMode", 0x11000000);
-        machine_.files.write(machine_.programDirectory() + "Korvane.ini",
-                             "[Settings]\r\nDebugMode=" + std::to_string(debugMode) + "\r\n");
-        machine_.modules.add(machine_.programDirectory() + "Tirsel.dll");
-        app_ = std::make_unique<CKorvaneApp>();
-        if (KOVA_Initial(KORVANE_CALLER_TAG, nullptr) != 1) std::fprintf(stderr, "KOVA_Initial failed\n");
-        AdapterRecord record = recordOf(adapter_);
-        if (KOVA_AdapterSelect(&record, 0, 0) != 1) std::fprintf(stderr, "KOVA_AdapterSelect failed\n");
+        app_ = bringUp(machine_, adapter_, debugMode);
     }
-    ~XpAccessPoint() {
-        KOVA_DeInitial();
-        ReleaseHwidTable();
-        app_.reset();
-    }
+    ~XpAccessPoint() { tearDown(app_); }
     XpAccessPoint(const XpAccessPoint &) = delete;
     XpAccessPoint &operator=(const XpAccessPoint &) = delete;
 
@@ -62,15 +85,6 @@ public:
     sim::driver::ReplacementDriver &driver() { return driver_; }
 
 private:
-    static AdapterRecord recordOf(const sim::Adapter &a) {
-        AdapterRecord r{};
-        std::strncpy(r.szName, a.deviceDescription.c_str(), sizeof(r.szName) - 1);
-        std::strncpy(r.szDriverInstance, a.driverInstance.c_str(), sizeof(r.szDriverInstance) - 1);
-        std::strncpy(r.szDevicePath, a.devicePath().c_str(), sizeof(r.szDevicePath) - 1);
-        std::strncpy(r.szNetCfgInstanceId, a.netCfgInstanceId.c_str(), sizeof(r.szNetCfgInstanceId) - 1);
-        r.nModelIndex = 4;  // a chip family with 802.11n
-        return r;
-    }
     // The machine keeps every request and log line; keep that small.
     void trim() {
         if (++calls_ % 64 == 0) {

@@ -11,7 +11,6 @@
 #include "status_record.h"
 #include "softap/wlan_status.h"
 
-using kvtest::AccessPointTest;
 using kvtest::call;
 using sim::driver::Bytes;
 using sim::driver::le32;
@@ -23,20 +22,7 @@ using kvtest::sentinelStatus;
 using kvtest::untouched;
 using kvtest::linkStatusBytes;
 
-class StatusTest : public AccessPointTest {
-protected:
-    ApWLANStatus poll() {
-        ApWLANStatus s = sentinelStatus();
-        EXPECT_EQ(call<LONG(ApWLANStatus *)>(*lib, "KOVA_QueryApWLANStatus", &s), 1);
-        return s;
-    }
-    NetInfo netInfo() {
-        NetInfo info{};
-        AdapterRecord record = kvtest::recordOf(adapter);
-        EXPECT_EQ((call<LONG(const AdapterRecord *, NetInfo *)>(*lib, "KOVA_GetNetConfig", &record, &info)), 1);
-        return info;
-    }
-};
+using StatusTest = kvtest::StatusPollTest;
 
 TEST_F(StatusTest, RecordOfAConfiguredAccessPointByteForByte) {
     bringUp(4);
@@ -56,29 +42,12 @@ TEST_F(StatusTest, RecordOfAConfiguredAccessPointByteForByte) {
     std::memcpy(&expected.Ssid, ssid.data(), 36);
     const BYTE bssid[6] = {0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x01};
     std::memcpy(expected.Bssid, bssid, 6);
-    expected.Rssi1 = -45;
-    expected.SignalQuality1 = 90;
-    expected.Rssi2Valid = 1;
-    expected.Rssi2 = -50;
-    expected.SignalQuality2 = 80;
-    expected.Rssi3Valid = 1;
-    expected.Rssi3 = -55;
-    expected.SignalQuality3 = 70;
-    expected.Snr0 = 30;
-    expected.Snr1 = 28;
-    expected.Noise = -92;  // strong signal on an 802.11n chip
-    expected.NoiseQuality = 26;
+    kvtest::presetDriverAnswers(expected);
     Bytes configuration = driver.bytes("configuration");
     std::memcpy(&expected.Configuration, configuration.data(), 32);
     expected.AuthenticationMode = 6;
     expected.EncryptionStatus = 4;
-    expected.LinkStatus = {108, 100, 1000000, 2000000, 0};  // quality 80 * 1.2 + 10, limited
-    expected.TxRate = 54.0;
-    expected.RxRate = 54.0;
-    expected.TxThroughput = 0.0;  // first sample
-    expected.RxThroughput = 0.0;
     expected.TxPower = 100;
-    expected.HtTransmitSetting = 0x4007;
     Bytes statistics = driver.bytes("statistics");
     BYTE *stats = reinterpret_cast<BYTE *>(&expected.Statistics);
     std::memcpy(stats, statistics.data(), 4);                // the length; its padding is the caller's

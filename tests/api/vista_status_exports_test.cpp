@@ -37,7 +37,7 @@ bool is2000XpIdentifier(DWORD oid) {
     }
 }
 
-class VistaStatusTest : public kvtest::AccessPointTest {
+class VistaStatusTest : public kvtest::StatusPollTest {
 protected:
     VistaStatusTest() {
         machine.setWindows(6, 1, 7601);
@@ -53,24 +53,12 @@ protected:
         wi->connection.cipher = DOT11_CIPHER_ALGO_CCMP;
     }
 
-    LONG poll(ApWLANStatus &s) { return call<LONG(ApWLANStatus *)>(*lib, "KOVA_QueryApWLANStatus", &s); }
-    ApWLANStatus poll() {
-        ApWLANStatus s = sentinelStatus();
-        EXPECT_EQ(poll(s), 1);
-        return s;
-    }
     // The driver's requests of the poll, without the export guard's probe.
     std::vector<sim::driver::Request> pollRequests() const {
         std::vector<sim::driver::Request> out;
         for (const auto &r : driver.requests())
             if (r.oid != kVistaFirmwareProbe) out.push_back(r);
         return out;
-    }
-    NetInfo netInfo() {
-        NetInfo info{};
-        AdapterRecord record = kvtest::recordOf(adapter);
-        EXPECT_EQ((call<LONG(const AdapterRecord *, NetInfo *)>(*lib, "KOVA_GetNetConfig", &record, &info)), 1);
-        return info;
     }
 
 public:
@@ -92,27 +80,10 @@ TEST_F(VistaStatusTest, ConnectedInterfaceGivesTheWholeRecordFromVistaIdentifier
     std::memcpy(expected.Ssid.Ssid, "Lab", 3);
     std::memcpy(expected.Bssid, kConnectedBssid.data(), 6);
     expected.NetworkMode = 1;  // infrastructure
-    expected.Rssi1 = -45;
-    expected.SignalQuality1 = 90;
-    expected.Rssi2Valid = 1;
-    expected.Rssi2 = -50;
-    expected.SignalQuality2 = 80;
-    expected.Rssi3Valid = 1;
-    expected.Rssi3 = -55;
-    expected.SignalQuality3 = 70;
-    expected.Snr0 = 30;
-    expected.Snr1 = 28;
-    expected.Noise = -92;
-    expected.NoiseQuality = 26;
+    kvtest::presetDriverAnswers(expected);
     expected.Configuration.DSConfig = 2462000;  // channel 11; the rest of the record is the caller's
     expected.AuthenticationMode = 7;            // RSNA-PSK: WPA2-PSK
     expected.EncryptionStatus = 6;              // CCMP: AES
-    expected.LinkStatus = {108, 100, 1000000, 2000000, 0};
-    expected.TxRate = 54.0;
-    expected.RxRate = 54.0;
-    expected.TxThroughput = 0.0;
-    expected.RxThroughput = 0.0;
-    expected.HtTransmitSetting = 0x4007;
     // The manager copies the transmitted-frame counters and the multicast
     // and FCS counts; the length, padding, received fragments and the
     // counters from WEP-undecryptable on stay the caller's.
