@@ -207,9 +207,12 @@ LONG WINAPI RegDeleteValueA(HKEY handle, LPCSTR name) {
     auto lock = lockMachine();
     std::shared_ptr<sim::RegKey> key;
     if (LONG rc = keyFor(handle, KEY_SET_VALUE, key)) return rc;
-    if (!key->findValue(name ? name : "")) return ERROR_FILE_NOT_FOUND;
+    const std::string valueName = name ? name : "";
+    // Only a value that exists counts as a write.
+    if (!key->findValue(valueName)) return ERROR_FILE_NOT_FOUND;
     if (LONG rc = refusedWrite()) return rc;
-    return key->eraseValue(name ? name : "") ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    key->eraseValue(valueName);
+    return ERROR_SUCCESS;
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY parent, LPCSTR subKey) {
