@@ -297,8 +297,8 @@ struct Reader {
 
 namespace {
 
-// Reads the file into r's machine; false with error set on a fault.
-bool readMachineFile(std::istream &in, Reader &r, std::string &error) {
+// Reads the file into r's machine; false with r.error set on a fault.
+bool readMachineFile(std::istream &in, Reader &r) {
     Machine *machine = &r.m;
     std::string section, argument, raw;
     std::string fileContent;
@@ -325,9 +325,7 @@ bool readMachineFile(std::istream &in, Reader &r, std::string &error) {
         if (text[0] == '[') {
             flushFile();
             if (text.back() != ']') {
-                r.fail("section header without ']'");
-                error = r.error;
-                return false;
+                return r.fail("section header without ']'");
             }
             std::string header = trim(text.substr(1, text.size() - 2));
             auto space = header.find(' ');
@@ -337,55 +335,39 @@ bool readMachineFile(std::istream &in, Reader &r, std::string &error) {
             bool ok = false;
             for (auto k : known) ok = ok || equalNoCase(section, k);
             if (!ok) {
-                r.fail("unknown section [" + section + "]");
-                error = r.error;
-                return false;
+                return r.fail("unknown section [" + section + "]");
             }
             bool needsArgument = equalNoCase(section, "Registry") || equalNoCase(section, "File");
             bool argumentOptional = equalNoCase(section, "Adapter");
             if (!argumentOptional && needsArgument == argument.empty()) {
-                r.fail(needsArgument ? "[" + section + "] needs a path" : "[" + section + "] takes no argument");
-                error = r.error;
-                return false;
+                return r.fail(needsArgument ? "[" + section + "] needs a path" : "[" + section + "] takes no argument");
             }
             if (equalNoCase(section, "Adapter")) r.pendingAdapter = std::make_unique<Adapter>();
             if (equalNoCase(section, "File")) {
                 std::filesystem::path host;
                 if (!machine->files.map(argument, host)) {
-                    r.fail("'" + argument + "' is not a drive path inside the machine");
-                    error = r.error;
-                    return false;
+                    return r.fail("'" + argument + "' is not a drive path inside the machine");
                 }
                 std::error_code ec;
                 if (argument.back() == '\\' || argument.back() == '/' || std::filesystem::is_directory(host, ec)) {
-                    r.fail("'" + argument + "' names a folder, not a file");
-                    error = r.error;
-                    return false;
+                    return r.fail("'" + argument + "' names a folder, not a file");
                 }
                 machine->files.write(argument, "");
             }
             if (equalNoCase(section, "Registry") && !machine->registry.create(argument)) {
-                r.fail("'" + argument + "' does not start with a registry root");
-                error = r.error;
-                return false;
+                return r.fail("'" + argument + "' does not start with a registry root");
             }
             continue;
         }
         if (section.empty()) {
-            r.fail("a line before the first section");
-            error = r.error;
-            return false;
+            return r.fail("a line before the first section");
         }
         if (equalNoCase(section, "File")) {
-            r.fail("lines of a [File] section start with '|'");
-            error = r.error;
-            return false;
+            return r.fail("lines of a [File] section start with '|'");
         }
         auto eq = text.find('=');
         if (eq == std::string::npos) {
-            r.fail("expected key=value");
-            error = r.error;
-            return false;
+            return r.fail("expected key=value");
         }
         std::string key = trim(text.substr(0, eq)), value = trim(text.substr(eq + 1));
         bool ok = false;
@@ -397,17 +379,11 @@ bool readMachineFile(std::istream &in, Reader &r, std::string &error) {
         else if (equalNoCase(section, "Registry")) ok = r.registryValue(argument, key, value);
         else if (equalNoCase(section, "Adapter")) ok = r.adapter(key, value);
         else if (equalNoCase(section, "Components")) ok = r.components(key, value);
-        if (!ok) {
-            error = r.error;
-            return false;
-        }
+        if (!ok) return false;
     }
     flushFile();
     if (r.wlanService) {
-        if (!r.instanceIdsAreGuids()) {
-            error = r.error;
-            return false;
-        }
+        if (!r.instanceIdsAreGuids()) return false;
         installWlanService(*machine);
     }
     if (r.tirsel) {
@@ -430,8 +406,7 @@ std::unique_ptr<Machine> loadMachineFile(const std::string &path, std::string &e
     // Whatever goes wrong while the machine is built is a fault of the file
     // at the line being read, never an exception for the program to die of.
     try {
-        if (readMachineFile(in, r, error)) return machine;
-        return nullptr;
+        if (readMachineFile(in, r)) return machine;
     } catch (const std::exception &e) {
         r.fail(e.what());
     } catch (...) {

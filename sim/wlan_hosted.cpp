@@ -41,9 +41,14 @@ std::vector<BYTE> WlanHostedNetwork::moveTo(WLAN_HOSTED_NETWORK_STATE next, WLAN
     return out;
 }
 
+std::vector<BYTE> WlanHostedNetwork::stopWhenUnused(WLAN_HOSTED_NETWORK_REASON reason) {
+    if (!users.empty() || forced) return {};
+    return moveTo(wlan_hosted_network_idle, reason);
+}
+
 std::vector<BYTE> WlanHostedNetwork::release(HANDLE client) {
-    if (!users.erase(client) || !users.empty() || forced) return {};
-    return moveTo(wlan_hosted_network_idle, wlan_hosted_network_reason_client_abort);
+    if (!users.erase(client)) return {};
+    return stopWhenUnused(wlan_hosted_network_reason_client_abort);
 }
 
 std::vector<BYTE> WlanHostedNetwork::setAllowed(bool on) {

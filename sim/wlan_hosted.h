@@ -64,6 +64,9 @@ struct WlanHostedNetwork {
     // state stays. Leaving the active state forgets a key that was not
     // persistent.
     std::vector<BYTE> moveTo(WLAN_HOSTED_NETWORK_STATE next, WLAN_HOSTED_NETWORK_REASON reason);
+    // The network stops (for reason) when no handle's start and no forced
+    // start keeps it running. The change, as moveTo gives it.
+    std::vector<BYTE> stopWhenUnused(WLAN_HOSTED_NETWORK_REASON reason);
     // The client's starts end (its handle closes): the network stops when
     // nobody else keeps it running. The change, as moveTo gives it.
     std::vector<BYTE> release(HANDLE client);

@@ -289,6 +289,10 @@ void WlanService::setHardwareRadio(WlanInterface &wi, DWORD phy, DOT11_RADIO_STA
         now = {phy, wi.phys[phy].software, state};
         guid = wi.guid;
     }
+    raiseRadioState(guid, now);
+}
+
+void WlanService::raiseRadioState(const GUID &guid, const WLAN_PHY_RADIO_STATE &now) {
     std::vector<BYTE> data(sizeof now);
     std::memcpy(data.data(), &now, sizeof now);
     raise(guid, WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_radio_state_change, std::move(data));

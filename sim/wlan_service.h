@@ -242,6 +242,8 @@ public:
     void registerNotification(const WlanRegistration &registration);
     // Queues a notification for the service's thread.
     void raise(const GUID &guid, DWORD source, DWORD code, std::vector<BYTE> data = {});
+    // Queues the PHY's radio-state notification (MSM radio_state_change).
+    void raiseRadioState(const GUID &guid, const WLAN_PHY_RADIO_STATE &now);
     // Waits until no callback of client is running; at once on the
     // service's own thread (a callback that unregisters would wait for
     // itself). The caller holds no lock of the machine.

@@ -79,6 +79,13 @@ std::string viewPath(HKEY parent, const std::string &path, REGSAM sam) {
     return sim::Registry::wow64Path(hive, path);
 }
 
+// Counts one write of this process; the scripted fault when it is the one
+// to fail, else ERROR_SUCCESS.
+LONG refusedWrite() {
+    sim::Registry &registry = machine().registry;
+    return registry.failThisWrite() ? registry.failWriteError : ERROR_SUCCESS;
+}
+
 // Walks from a handle along a relative path, optionally creating what is
 // missing (which needs the right to write each parent).
 LONG walk(HKEY parent, LPCSTR subKey, REGSAM sam, bool create, std::shared_ptr<sim::RegKey> &out, bool *created) {
@@ -96,7 +103,7 @@ LONG walk(HKEY parent, LPCSTR subKey, REGSAM sam, bool create, std::shared_ptr<s
         }
         if (!create) return ERROR_FILE_NOT_FOUND;
         if (!mayWrite(*key)) return ERROR_ACCESS_DENIED;
-        if (machine().registry.failThisWrite()) return machine().registry.failWriteError;
+        if (LONG rc = refusedWrite()) return rc;
         auto child = std::make_shared<sim::RegKey>();
         child->name = part;
         child->parent = key.get();
@@ -188,7 +195,7 @@ LONG WINAPI RegSetValueExA(HKEY handle, LPCSTR name, DWORD, DWORD type, const BY
     auto lock = lockMachine();
     std::shared_ptr<sim::RegKey> key;
     if (LONG rc = keyFor(handle, KEY_SET_VALUE, key)) return rc;
-    if (machine().registry.failThisWrite()) return machine().registry.failWriteError;
+    if (LONG rc = refusedWrite()) return rc;
     std::vector<BYTE> bytes(data, data + size);
     // A string whose count stops just short of its terminator keeps it.
     if (isStringType(type) && size && data[size - 1] != 0 && data[size] == 0) bytes.push_back(0);
@@ -200,9 +207,12 @@ LONG WINAPI RegDeleteValueA(HKEY handle, LPCSTR name) {
     auto lock = lockMachine();
     std::shared_ptr<sim::RegKey> key;
     if (LONG rc = keyFor(handle, KEY_SET_VALUE, key)) return rc;
-    if (!key->findValue(name ? name : "")) return ERROR_FILE_NOT_FOUND;
-    if (machine().registry.failThisWrite()) return machine().registry.failWriteError;
-    return key->eraseValue(name ? name : "") ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    const std::string valueName = name ? name : "";
+    // Only a value that exists counts as a write.
+    if (!key->findValue(valueName)) return ERROR_FILE_NOT_FOUND;
+    if (LONG rc = refusedWrite()) return rc;
+    key->eraseValue(valueName);
+    return ERROR_SUCCESS;
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY parent, LPCSTR subKey) {
@@ -212,7 +222,7 @@ LONG WINAPI RegDeleteKeyA(HKEY parent, LPCSTR subKey) {
     if (LONG rc = walk(parent, subKey, 0, false, key, nullptr)) return rc;
     if (!key->parent) return ERROR_ACCESS_DENIED;
     if (!mayWrite(*key) || !key->subkeys.empty()) return ERROR_ACCESS_DENIED;
-    if (machine().registry.failThisWrite()) return machine().registry.failWriteError;
+    if (LONG rc = refusedWrite()) return rc;
     sim::Registry::removeChild(*key->parent, key->name);
     return ERROR_SUCCESS;
 }

@@ -247,10 +247,7 @@ DWORD WINAPI WlanSetInterface(HANDLE client, const GUID *guid, WLAN_INTF_OPCODE 
         sim::WlanPhy &phy = wi->phys[entry.dwPhyIndex];
         if (phy.software != entry.dot11SoftwareRadioState) {
             phy.software = entry.dot11SoftwareRadioState;
-            WLAN_PHY_RADIO_STATE now{entry.dwPhyIndex, phy.software, phy.hardware};
-            std::vector<BYTE> data(sizeof now);
-            std::memcpy(data.data(), &now, sizeof now);
-            s->raise(wi->guid, WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_radio_state_change, data);
+            s->raiseRadioState(wi->guid, {entry.dwPhyIndex, phy.software, phy.hardware});
         }
         return done(*s, fn, ERROR_SUCCESS, opcode, guid);
     }

@@ -91,8 +91,7 @@ DWORD WINAPI WlanHostedNetworkStopUsing(HANDLE client, PWLAN_HOSTED_NETWORK_REAS
                                return ERROR_INVALID_STATE;
                            }
                            h.users.erase(use);
-                           if (h.users.empty() && !h.forced)
-                               change = h.moveTo(wlan_hosted_network_idle, wlan_hosted_network_reason_user_action);
+                           change = h.stopWhenUnused(wlan_hosted_network_reason_user_action);
                            return ERROR_SUCCESS;
                        });
 }

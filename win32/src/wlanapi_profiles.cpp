@@ -18,6 +18,11 @@ namespace {
 
 sim::WlanService *service() { return machine().wlan.get(); }
 
+bool isWindows7OrLater() {
+    const sim::OsIdentity &os = machine().os;
+    return os.major > 6 || (os.major == 6 && os.minor >= 1);
+}
+
 // WLAN_WRITE_ACCESS, which the library never reads.
 constexpr DWORD kWriteAccess = 0x00070023;
 
@@ -184,9 +189,8 @@ DWORD WINAPI WlanSetProfileEapXmlUserData(HANDLE client, const GUID *guid, LPCWS
                          (void)flags;
                          // Windows 7 keeps EAP user data only for a profile
                          // that authenticates with 802.1X.
-                         const sim::OsIdentity &os = machine().os;
-                         bool windows7 = os.major > 6 || (os.major == 6 && os.minor >= 1);
-                         if (windows7 && !sim::WlanProfiles::usesOneX(profile.xml)) return ERROR_NOT_SUPPORTED;
+                         if (isWindows7OrLater() && !sim::WlanProfiles::usesOneX(profile.xml))
+                             return ERROR_NOT_SUPPORTED;
                          profile.hasEapUserData = true;
                          profile.eapUserXml = userXml;
                          return ERROR_SUCCESS;
@@ -211,9 +215,7 @@ DWORD WINAPI WlanConnect(HANDLE client, const GUID *guid, const PWLAN_CONNECTION
     if (reserved || !parameters) return done(*s, fn, ERROR_INVALID_PARAMETER, guid);
     if (DWORD error = checkInterface(*s, fn, client, guid)) return done(*s, fn, error, guid);
     const WLAN_CONNECTION_PARAMETERS &p = *parameters;
-    const sim::OsIdentity &os = machine().os;
-    bool windows7 = os.major > 6 || (os.major == 6 && os.minor >= 1);
-    if (p.dwFlags & ~(windows7 ? kWindows7ConnectionFlags : kVistaConnectionFlags))
+    if (p.dwFlags & ~(isWindows7OrLater() ? kWindows7ConnectionFlags : kVistaConnectionFlags))
         return done(*s, fn, ERROR_INVALID_PARAMETER, guid);
     sim::WlanConnectRequest request;
     request.guid = *guid;
