@@ -40,11 +40,7 @@ bool IsHexSsidKey(LPCSTR key) { return std::strcmp(key, "SSID") == 0 || std::str
 
 bool HasLineBreak(LPCSTR text) { return std::strpbrk(text, "\r\n") != nullptr; }
 
-bool IsHexText(LPCSTR text) {
-    for (; *text; ++text)
-        if (HexDigitValue(*text) > 15) return false;
-    return true;
-}
+bool IsHexText(LPCSTR text) { return AllHexDigits(text, static_cast<DWORD>(std::strlen(text))); }
 
 bool IsReservedDeviceName(const std::string &component) {
     std::string stem = component.substr(0, component.find('.'));

@@ -205,10 +205,10 @@ public:
     double GetLastRxRateforLegacy(ULONG oid);
     double GetLastTxRateforLegacy(const QN_802_11_LINK_STATUS *linkStatus);
     double GetLastTxRatefor11n(ULONG oid, WORD *htWord);
-    double GetLastTxRate(const QN_802_11_LINK_STATUS *linkStatus, WORD *htWord);
     // The same, telling in *answered whether the driver answered (-1 when
     // the family asks nothing).
     double GetLastTxRatefor11n(ULONG oid, WORD *htWord, LONG *answered);
+    // The link's transmit rate; *answered as above.
     double GetLastTxRate(const QN_802_11_LINK_STATUS *linkStatus, WORD *htWord, LONG *answered);
     double GetLastRxRate();
     double GetTxThroughput(LONG firstSample, const QN_802_11_LINK_STATUS *linkStatus);

@@ -146,10 +146,6 @@ double SoftAP::GetLastTxRatefor11n(ULONG oid, WORD *htWord, LONG *answered) {
     return HtWordToMbps(word);
 }
 
-double SoftAP::GetLastTxRate(const QN_802_11_LINK_STATUS *linkStatus, WORD *htWord) {
-    return GetLastTxRate(linkStatus, htWord, nullptr);
-}
-
 double SoftAP::GetLastTxRate(const QN_802_11_LINK_STATUS *linkStatus, WORD *htWord, LONG *answered) {
     Trace trace("GetLastTxRate", "[Korvane]  --> ");
     if (answered) *answered = -1;
@@ -432,10 +428,25 @@ LONG SoftAP_Vista::QueryApWLANStatus(ApWLANStatus *s) {
     s->MediaStateValid = 1;
     s->MediaState = connected == 1 ? 0 : 1;
 
+    // One read of the connection gives its SSID, BSSID, mode, profile and
+    // security; without one the SSID and BSSID read as zeros and the
+    // security as the presets below.
     DOT11_SSID ssid;
-    manager->GetCurrentSsid(&ssid);
+    std::memset(&ssid, 0, sizeof(ssid));
+    LONG authentication = DOT11_AUTH_ALGO_80211_OPEN;
+    LONG cipher = DOT11_CIPHER_ALGO_NONE;
+    LONG bssType = dot11_BSS_type_infrastructure;
+    LONG connectionMode = static_cast<LONG>(s->ConnectionMode);
+    LONG oneX = s->Dot1xEnabled;
+    if (manager->GetConnectionAttributes(&ssid, s->Bssid, &authentication, &cipher, &bssType, &connectionMode,
+                                         s->ProfileName, sizeof(s->ProfileName) / sizeof(s->ProfileName[0]),
+                                         &oneX) == ERROR_SUCCESS) {
+        s->ConnectionMode = static_cast<DWORD>(connectionMode);
+        s->Dot1xEnabled = oneX;
+    } else {
+        std::memset(s->Bssid, 0, sizeof(s->Bssid));
+    }
     std::memcpy(&s->Ssid, &ssid, sizeof(s->Ssid));
-    manager->GetCurrentBssid(s->Bssid);
     LONG extraInfo = static_cast<LONG>(s->ExtraInfo);
     s->ExtraInfoValid = manager->QueryExtraInfo(&extraInfo) ? 1 : 0;
     s->ExtraInfo = static_cast<DWORD>(extraInfo);
@@ -463,18 +474,6 @@ LONG SoftAP_Vista::QueryApWLANStatus(ApWLANStatus *s) {
     GetNetConfig(m_Adapter.szName, m_Adapter.szNetCfgInstanceId, &s->AdapterNetInfo);
     manager->QueryStatistics(&s->Statistics, &s->WEPICVErrorCount);
 
-    LONG authentication = DOT11_AUTH_ALGO_80211_OPEN;
-    LONG cipher = DOT11_CIPHER_ALGO_NONE;
-    LONG bssType = dot11_BSS_type_infrastructure;
-    LONG connectionMode = static_cast<LONG>(s->ConnectionMode);
-    LONG oneX = s->Dot1xEnabled;
-    if (manager->GetConnectionAttributes(&ssid, s->Bssid, &authentication, &cipher, &bssType, &connectionMode,
-                                         s->ProfileName, sizeof(s->ProfileName) / sizeof(s->ProfileName[0]),
-                                         &oneX) == ERROR_SUCCESS) {
-        std::memcpy(&s->Ssid, &ssid, sizeof(s->Ssid));
-        s->ConnectionMode = static_cast<DWORD>(connectionMode);
-        s->Dot1xEnabled = oneX;
-    }
     MapAuthentication(authentication, &s->AuthenticationMode);
     MapCipher(cipher, &s->EncryptionStatus);
     MapBssType(bssType, &s->NetworkMode);
