@@ -19,10 +19,8 @@ constexpr LPCWSTR kCcxEapNs = KV_W("xmlns=\"" KV_CISCO_CCX_NAMESPACE "\"");
 constexpr LPCWSTR kNotEncrypted = KV_W("encryptContent=\"false\"");
 constexpr LPCWSTR kMatchExactly = KV_W("match=\"exactly\"");
 
-// The EAPHost method types: EAP type, vendor id 0, vendor type 0, and
-// Cisco's author id 9.
-[[maybe_unused]] constexpr BYTE kEapTypePeap = 25;
-[[maybe_unused]] constexpr BYTE kEapTypeLeap = 17;
+// The EAPHost method type of EAP-FAST: EAP type, vendor id 0, vendor type 0,
+// and Cisco's author id 9.
 constexpr BYTE kEapTypeFast = 43;
 constexpr DWORD kCiscoAuthorId = 9;
 

@@ -31,31 +31,6 @@ DWORD FieldLength(const CHAR *field, DWORD size) {
     return n;
 }
 
-// A record text entering the document: the characters XML gives a meaning
-// become entities (the same set EscapeXmlText replaces); the rest goes in
-// converted from the ANSI code page. Lead and trail bytes of a double-byte
-// code page are never below 0x40, so cutting at these characters keeps every
-// character whole.
-void AppendEscapedText(const CHAR *text, DWORD length, WideText &out) {
-    DWORD from = 0;
-    for (DWORD i = 0; i < length; ++i) {
-        LPCWSTR entity = nullptr;
-        switch (text[i]) {
-        case '&': entity = KV_W("&amp;"); break;
-        case ' ': entity = KV_W("&#32;"); break;
-        case '<': entity = KV_W("&lt;"); break;
-        case '>': entity = KV_W("&gt;"); break;
-        case '"': entity = KV_W("&quot;"); break;
-        case '\'': entity = KV_W("&apos;"); break;
-        default: continue;
-        }
-        out.AppendAnsi(text + from, i - from);
-        out.Append(entity);
-        from = i + 1;
-    }
-    out.AppendAnsi(text + from, length - from);
-}
-
 // <name xmlns="ns">
 void AppendNamespacedOpenTag(LPCWSTR name, LPCWSTR ns, WideText &out) {
     out.Append(KV_W("<"));

@@ -40,11 +40,7 @@ bool IsHexSsidKey(LPCSTR key) { return std::strcmp(key, "SSID") == 0 || std::str
 
 bool HasLineBreak(LPCSTR text) { return std::strpbrk(text, "\r\n") != nullptr; }
 
-bool IsHexText(LPCSTR text) {
-    for (; *text; ++text)
-        if (HexDigitValue(*text) > 15) return false;
-    return true;
-}
+bool IsHexText(LPCSTR text) { return AllHexDigits(text, static_cast<DWORD>(std::strlen(text))); }
 
 bool IsReservedDeviceName(const std::string &component) {
     std::string stem = component.substr(0, component.find('.'));
@@ -159,6 +155,15 @@ bool SameKey(const std::string &a, LPCSTR b, size_t bLength) {
     auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == bLength && (bLength == 0 || fold(a[0]) == fold(b[0]) || ((a[0] | b[0]) & 0x80)) &&
            lstrcmpiA(a.c_str(), b) == 0;
+}
+
+// The entries into the file's section, one profile-function call per key:
+// a key that is there gets its new value where it stands.
+BOOL WriteEntriesKeyByKey(const std::string &path, LPCSTR section, const ProfileSectionEntries &entries) {
+    BOOL ok = TRUE;
+    for (auto &[k, v] : entries.Items())
+        if (!WritePrivateProfileStringA(section, k.c_str(), v.c_str(), path.c_str())) ok = FALSE;
+    return ok;
 }
 
 }  // namespace
@@ -309,9 +314,7 @@ BOOL CNativeWiFiProfIni::WriteValue(const std::string &path, LPCSTR section, LPC
     }
     ProfileSectionEntries entries;
     if (!SetValue(entries, section, key, value)) return FALSE;
-    BOOL ok = TRUE;
-    for (auto &[k, v] : entries.Items())
-        if (!WritePrivateProfileStringA(section, k.c_str(), v.c_str(), path.c_str())) ok = FALSE;
+    BOOL ok = WriteEntriesKeyByKey(path, section, entries);
     entries.Wipe();
     return ok;
 }
@@ -407,16 +410,7 @@ void CNativeWiFiProfIni::ReadValue(const ProfileSectionEntries &entries, LPCSTR 
 
 BOOL CNativeWiFiProfIni::WriteSection(const std::string &path, LPCSTR section, const ProfileSectionEntries &entries) {
     if (!section || !IsSafeProfileSectionName(section) || path.empty()) return FALSE;
-    std::vector<std::string> sections;
-    ListSections(path, sections);
-    bool present = false;
-    for (auto &name : sections) present = present || lstrcmpiA(name.c_str(), section) == 0;
-    BOOL ok = TRUE;
-    if (present) {
-        for (auto &[k, v] : entries.Items())
-            if (!WritePrivateProfileStringA(section, k.c_str(), v.c_str(), path.c_str())) ok = FALSE;
-        return ok;
-    }
+    if (HasSection(path, section)) return WriteEntriesKeyByKey(path, section, entries);
     if (entries.Items().empty()) return TRUE;
     std::string strings;
     for (auto &[k, v] : entries.Items()) {
@@ -424,7 +418,7 @@ BOOL CNativeWiFiProfIni::WriteSection(const std::string &path, LPCSTR section, c
         strings += '\0';
     }
     strings += '\0';
-    ok = WritePrivateProfileSectionA(section, strings.data(), path.c_str());
+    BOOL ok = WritePrivateProfileSectionA(section, strings.data(), path.c_str());
     WipeSecret(strings.data(), static_cast<DWORD>(strings.size()));
     return ok;
 }
@@ -469,6 +463,14 @@ void CNativeWiFiProfIni::ListSections(const std::string &path, std::vector<std::
     for (LPCSTR p = names.data(); *p; p += std::strlen(p) + 1) sections.emplace_back(p);
 }
 
+bool CNativeWiFiProfIni::HasSection(const std::string &path, LPCSTR section) const {
+    std::vector<std::string> sections;
+    ListSections(path, sections);
+    for (auto &name : sections)
+        if (lstrcmpiA(name.c_str(), section) == 0) return true;
+    return false;
+}
+
 void CNativeWiFiProfIni::ListProfiles(LPCSTR baseName, std::vector<std::string> &profiles) const {
     ListSections(BuildFileName(baseName, kProfileFile), profiles);
 }
@@ -504,15 +506,8 @@ int CNativeWiFiProfIni::DeleteProfile(LPCSTR baseName, LPCSTR profile) {
     std::string path = BuildFileName(baseName, kProfileFile);
     DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
-    auto present = [&] {
-        std::vector<std::string> names;
-        ListSections(path, names);
-        for (auto &name : names)
-            if (lstrcmpiA(name.c_str(), profile) == 0) return true;
-        return false;
-    };
     if (IsSafeProfileSectionName(profile)) {
-        for (int pass = 0; pass < 16 && present(); ++pass)
+        for (int pass = 0; pass < 16 && HasSection(path, profile); ++pass)
             if (!WritePrivateProfileStringA(profile, nullptr, nullptr, path.c_str())) return 0;
     }
     RemoveBlob(baseName, profile);

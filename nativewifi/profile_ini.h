@@ -123,6 +123,8 @@ public:
     // was rewritten, 0 when it cannot be opened.
     int RemoveBlob(LPCSTR baseName, LPCSTR marker);
     void ListSections(const std::string &path, std::vector<std::string> &sections) const;
+    // Whether the file has the section, without regard to case.
+    bool HasSection(const std::string &path, LPCSTR section) const;
     void ListProfiles(LPCSTR baseName, std::vector<std::string> &profiles) const;
     // 1 when the profile file has a section of exactly this name.
     int ProfileExists(LPCSTR baseName, LPCSTR profile) const;

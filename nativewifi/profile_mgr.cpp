@@ -49,9 +49,7 @@ DWORD Clamp(DWORD value, DWORD limit) { return value < limit ? value : limit; }
 // The AP's address from twelve hexadecimal digits; false when the text is
 // anything else.
 bool ParseMacAddress(LPCSTR text, BYTE *mac) {
-    if (std::strlen(text) != 12) return false;
-    for (int i = 0; i < 12; ++i)
-        if (HexDigitValue(text[i]) > 15) return false;
+    if (std::strlen(text) != 12 || !AllHexDigits(text, 12)) return false;
     HexToBytes(text, mac, 6);
     return true;
 }

@@ -247,12 +247,7 @@ void CWlanProfileXml::AppendElement(LPCWSTR name, LPCWSTR attributes, LPCWSTR co
     AppendFullElement(name, attributes, content, out);
 }
 
-BYTE CWlanProfileXml::HexDigitValue(CHAR c) {
-    if (c >= '0' && c <= '9') return static_cast<BYTE>(c - '0');
-    if (c >= 'A' && c <= 'F') return static_cast<BYTE>(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f') return static_cast<BYTE>(c - 'a' + 10);
-    return 255;
-}
+BYTE CWlanProfileXml::HexDigitValue(CHAR c) { return ::HexDigitValue(c); }
 
 void CWlanProfileXml::HexTextToBytes(LPCSTR text, BYTE *bytes, DWORD count) {
     if (!text || !bytes) return;

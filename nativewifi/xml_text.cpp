@@ -162,6 +162,22 @@ bool EscapeXmlText(CHAR *text, DWORD capacity) {
     return true;
 }
 
+void AppendEscapedText(const CHAR *text, DWORD length, WideText &out) {
+    // No entity holds a character that a later replacement replaces, so one
+    // pass gives what the whole-text replacements give.
+    DWORD from = 0;
+    for (DWORD i = 0; i < length; ++i) {
+        for (const XmlReplacement &r : kXmlReplacements) {
+            if (text[i] != r.character) continue;
+            out.AppendAnsi(text + from, i - from);
+            out.AppendAnsi(r.entity, static_cast<DWORD>(std::strlen(r.entity)));
+            from = i + 1;
+            break;
+        }
+    }
+    out.AppendAnsi(text + from, length - from);
+}
+
 bool AppendEscapedField(const CHAR *field, DWORD fieldSize, DWORD workSize, WideText &out) {
     if (workSize > kMaxEscapeWorkSize) return out.Refuse();
     CHAR work[kMaxEscapeWorkSize] = {};

@@ -93,6 +93,13 @@ bool XmlCanCarryAnsi(const CHAR *text, DWORD count);
 // result is false.
 bool EscapeXmlText(CHAR *text, DWORD capacity);
 
+// length bytes of 8-bit text appended to out converted, with the characters
+// EscapeXmlText replaces written as its entities; no working buffer limits
+// the escaped length. Lead and trail bytes of a double-byte code page are
+// never below 0x40, so cutting at these characters keeps every character
+// whole.
+void AppendEscapedText(const CHAR *text, DWORD length, WideText &out);
+
 // A record text as it enters a document: at most fieldSize bytes of field
 // (up to its terminator) copied into a zero-filled working buffer of
 // workSize bytes, escaped there and appended to out converted. False, with

@@ -205,11 +205,9 @@ public:
     double GetLastRxRateforLegacy(ULONG oid);
     double GetLastTxRateforLegacy(const QN_802_11_LINK_STATUS *linkStatus);
     double GetLastTxRatefor11n(ULONG oid, WORD *htWord);
-    double GetLastTxRate(const QN_802_11_LINK_STATUS *linkStatus, WORD *htWord);
-    // The same, telling in *answered whether the driver answered (-1 when
-    // the family asks nothing).
-    double GetLastTxRatefor11n(ULONG oid, WORD *htWord, LONG *answered);
-    double GetLastTxRate(const QN_802_11_LINK_STATUS *linkStatus, WORD *htWord, LONG *answered);
+    // The link's transmit rate; *asked tells whether the driver was asked
+    // for it (its word in *htWord when it answered).
+    double GetLastTxRate(const QN_802_11_LINK_STATUS *linkStatus, WORD *htWord, bool *asked = nullptr);
     double GetLastRxRate();
     double GetTxThroughput(LONG firstSample, const QN_802_11_LINK_STATUS *linkStatus);
     double GetRxThroughput(LONG firstSample, const QN_802_11_LINK_STATUS *linkStatus);
@@ -263,14 +261,15 @@ protected:
     // RSSI 2 and 3 after their queries: valid flags, fallbacks, qualities.
     void StoreAntennaRssi(ApWLANStatus *status, LONG answered2, LONG answered3, LPCSTR lineEnd);
     // The link status with the transmit rate, both throughputs and the
-    // smoothed link quality. *txRateAnswer: -1 when the last transmit rate
-    // was not asked, else whether the driver answered (its word in *htWord).
-    void PollLinkStatus(ApWLANStatus *status, WORD *htWord, LONG *txRateAnswer, bool logFailure);
+    // smoothed link quality. *txRateAsked: whether the driver was asked for
+    // the last transmit rate; its word goes to *htWord (which the caller
+    // starts at 0) only when it answered.
+    void PollLinkStatus(ApWLANStatus *status, WORD *htWord, bool *txRateAsked, bool logFailure);
     // The receive rate, then noise and noise quality.
     void PollRxRateAndNoise(ApWLANStatus *status, WORD htWord);
     // The HT transmit setting field, from the poll's transmit-rate answer
     // when it has one, so that the driver is asked once.
-    void PollHtStatus(ApWLANStatus *status, WORD htWord, LONG txRateAnswer);
+    void PollHtStatus(ApWLANStatus *status, WORD htWord, bool txRateAsked);
     // Two pollers on two threads each see the previous poll's counters and
     // qualities: a poll holds this while it reads and updates them.
     std::mutex m_StatisticsLock;

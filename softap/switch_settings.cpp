@@ -136,12 +136,6 @@ bool HasBw40Partner(const BYTE *list, LONG count, LONG c) {
     return false;
 }
 
-// Copies HKLM\sourceParent\name to HKLM\destination, and deletes the
-// source only once the copy is made. The destination is made first: the
-// registry client reports a key it could not open as opened when the
-// service may take over, and a copy into that is refused. A destination
-// made here and left empty by a failed copy is removed again. The
-// CopyRegKey result (0 when moved).
 // True when the key at copyPath holds every value and subkey of the key at
 // sourcePath (both under HKEY_LOCAL_MACHINE). A copy made through the
 // registry service reports nothing back, so it is read before the original
@@ -173,6 +167,12 @@ bool HoldsCopyOf(const std::string &copyPath, const std::string &sourcePath) {
     return same;
 }
 
+// Copies HKLM\sourceParent\name to HKLM\destination, and deletes the
+// source only once the copy is made. The destination is made first: the
+// registry client reports a key it could not open as opened when the
+// service may take over, and a copy into that is refused. A destination
+// made here and left empty by a failed copy is removed again. The
+// CopyRegKey result (0 when moved).
 LONG MoveKey(const std::string &sourceParent, LPCSTR name, const std::string &destination, LONG *deleted) {
     *deleted = REGUTIL_READ_FAILED;
     CRegistryClient *client = gVar.pRegistryClient;

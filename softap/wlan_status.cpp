@@ -131,32 +131,25 @@ double SoftAP::HtWordToMbps(WORD htWord) {
     }
 }
 
-double SoftAP::GetLastTxRatefor11n(ULONG oid, WORD *htWord) { return GetLastTxRatefor11n(oid, htWord, nullptr); }
-
-double SoftAP::GetLastTxRatefor11n(ULONG oid, WORD *htWord, LONG *answered) {
+double SoftAP::GetLastTxRatefor11n(ULONG oid, WORD *htWord) {
     Trace trace("GetLastTxRatefor11n");
     // The driver answers 32 bits; the word is their low half.
     DWORD value = 0;
     ULONG returned = 0;
-    LONG ok = OIDQueryInfo(oid, &value, sizeof(value), &returned) ? 1 : 0;
-    if (answered) *answered = ok;
-    if (!ok) return kUnknownRate;
+    if (!OIDQueryInfo(oid, &value, sizeof(value), &returned)) return kUnknownRate;
     WORD word = static_cast<WORD>(value & 0xFFFF);
     if (htWord) *htWord = word;
     return HtWordToMbps(word);
 }
 
-double SoftAP::GetLastTxRate(const QN_802_11_LINK_STATUS *linkStatus, WORD *htWord) {
-    return GetLastTxRate(linkStatus, htWord, nullptr);
-}
-
-double SoftAP::GetLastTxRate(const QN_802_11_LINK_STATUS *linkStatus, WORD *htWord, LONG *answered) {
+double SoftAP::GetLastTxRate(const QN_802_11_LINK_STATUS *linkStatus, WORD *htWord, bool *asked) {
     Trace trace("GetLastTxRate", "[Korvane]  --> ");
-    if (answered) *answered = -1;
+    if (asked) *asked = false;
     if (IsLegacyFamily()) return GetLastTxRateforLegacy(linkStatus);
-    if (Is11nFamily())
-        return GetLastTxRatefor11n(Select(QN_OID_802_11_QUERY_LAST_TX_RATE, QN_OID_QUERY_LAST_TX_RATE), htWord,
-                                   answered);
+    if (Is11nFamily()) {
+        if (asked) *asked = true;
+        return GetLastTxRatefor11n(Select(QN_OID_802_11_QUERY_LAST_TX_RATE, QN_OID_QUERY_LAST_TX_RATE), htWord);
+    }
     return kUnknownRate;
 }
 
@@ -283,10 +276,10 @@ void SoftAP::StoreAntennaRssi(ApWLANStatus *s, LONG answered2, LONG answered3, L
     }
 }
 
-void SoftAP::PollLinkStatus(ApWLANStatus *s, WORD *htWord, LONG *txRateAnswer, bool logFailure) {
-    *txRateAnswer = -1;
+void SoftAP::PollLinkStatus(ApWLANStatus *s, WORD *htWord, bool *txRateAsked, bool logFailure) {
+    *txRateAsked = false;
     if (GetLinkStatus(&s->LinkStatus) == 1) {
-        s->TxRate = GetLastTxRate(&s->LinkStatus, htWord, txRateAnswer);
+        s->TxRate = GetLastTxRate(&s->LinkStatus, htWord, txRateAsked);
         s->TxThroughput = GetTxThroughput(m_nFirstSample, &s->LinkStatus);
         s->RxThroughput = GetRxThroughput(m_nFirstSample, &s->LinkStatus);
         m_nFirstSample = 0;
@@ -305,12 +298,12 @@ void SoftAP::PollRxRateAndNoise(ApWLANStatus *s, WORD htWord) {
     GetNoiseLevel(s->Rssi1, s->Rssi2, s->Rssi3, s->Snr0, s->Snr1, &s->NoiseQuality, &s->Noise, htWord, s->RxRate);
 }
 
-void SoftAP::PollHtStatus(ApWLANStatus *s, WORD htWord, LONG txRateAnswer) {
+void SoftAP::PollHtStatus(ApWLANStatus *s, WORD htWord, bool txRateAsked) {
     s->HtTransmitSetting = 0;
     // The word the transmit rate was read from is the driver's answer to
-    // the same question; a failed answer reads as 0, as a failed query does.
-    DWORD known = txRateAnswer == 1 ? htWord : 0;
-    QueryHTStatus(&s->HtTransmitSetting, txRateAnswer >= 0 ? &known : nullptr);
+    // the same question; a failed answer left it 0, as a failed query reads.
+    DWORD known = htWord;
+    QueryHTStatus(&s->HtTransmitSetting, txRateAsked ? &known : nullptr);
 }
 
 LONG SoftAP::FillApWLANStatus(ApWLANStatus *s) {
@@ -353,11 +346,11 @@ LONG SoftAP::FillApWLANStatus(ApWLANStatus *s) {
         DebugPrint("[Korvane] QueryApWLANStatus: Query Authentication Failed!\n");
 
     WORD htWord = 0;
-    LONG txRateAnswer = -1;
-    PollLinkStatus(s, &htWord, &txRateAnswer, true);
+    bool txRateAsked = false;
+    PollLinkStatus(s, &htWord, &txRateAsked, true);
     PollRxRateAndNoise(s, htWord);
     s->TxPower = GetTxPower();
-    PollHtStatus(s, htWord, txRateAnswer);
+    PollHtStatus(s, htWord, txRateAsked);
 
     // The driver fills the counters up to the WEP-undecryptable count; the
     // caller's padding after the length field is left alone.
@@ -432,10 +425,25 @@ LONG SoftAP_Vista::QueryApWLANStatus(ApWLANStatus *s) {
     s->MediaStateValid = 1;
     s->MediaState = connected == 1 ? 0 : 1;
 
+    // One read of the connection gives its SSID, BSSID, mode, profile and
+    // security; without one the SSID and BSSID read as zeros and the
+    // security as the presets below.
     DOT11_SSID ssid;
-    manager->GetCurrentSsid(&ssid);
+    std::memset(&ssid, 0, sizeof(ssid));
+    LONG authentication = DOT11_AUTH_ALGO_80211_OPEN;
+    LONG cipher = DOT11_CIPHER_ALGO_NONE;
+    LONG bssType = dot11_BSS_type_infrastructure;
+    LONG connectionMode = static_cast<LONG>(s->ConnectionMode);
+    LONG oneX = s->Dot1xEnabled;
+    if (manager->GetConnectionAttributes(&ssid, s->Bssid, &authentication, &cipher, &bssType, &connectionMode,
+                                         s->ProfileName, sizeof(s->ProfileName) / sizeof(s->ProfileName[0]),
+                                         &oneX) == ERROR_SUCCESS) {
+        s->ConnectionMode = static_cast<DWORD>(connectionMode);
+        s->Dot1xEnabled = oneX;
+    } else {
+        std::memset(s->Bssid, 0, sizeof(s->Bssid));
+    }
     std::memcpy(&s->Ssid, &ssid, sizeof(s->Ssid));
-    manager->GetCurrentBssid(s->Bssid);
     LONG extraInfo = static_cast<LONG>(s->ExtraInfo);
     s->ExtraInfoValid = manager->QueryExtraInfo(&extraInfo) ? 1 : 0;
     s->ExtraInfo = static_cast<DWORD>(extraInfo);
@@ -456,25 +464,13 @@ LONG SoftAP_Vista::QueryApWLANStatus(ApWLANStatus *s) {
                static_cast<int>(channel), static_cast<int>(s->Configuration.DSConfig));
 
     WORD htWord = 0;
-    LONG txRateAnswer = -1;
-    PollLinkStatus(s, &htWord, &txRateAnswer, false);
+    bool txRateAsked = false;
+    PollLinkStatus(s, &htWord, &txRateAsked, false);
     PollRxRateAndNoise(s, htWord);
-    PollHtStatus(s, htWord, txRateAnswer);
+    PollHtStatus(s, htWord, txRateAsked);
     GetNetConfig(m_Adapter.szName, m_Adapter.szNetCfgInstanceId, &s->AdapterNetInfo);
     manager->QueryStatistics(&s->Statistics, &s->WEPICVErrorCount);
 
-    LONG authentication = DOT11_AUTH_ALGO_80211_OPEN;
-    LONG cipher = DOT11_CIPHER_ALGO_NONE;
-    LONG bssType = dot11_BSS_type_infrastructure;
-    LONG connectionMode = static_cast<LONG>(s->ConnectionMode);
-    LONG oneX = s->Dot1xEnabled;
-    if (manager->GetConnectionAttributes(&ssid, s->Bssid, &authentication, &cipher, &bssType, &connectionMode,
-                                         s->ProfileName, sizeof(s->ProfileName) / sizeof(s->ProfileName[0]),
-                                         &oneX) == ERROR_SUCCESS) {
-        std::memcpy(&s->Ssid, &ssid, sizeof(s->Ssid));
-        s->ConnectionMode = static_cast<DWORD>(connectionMode);
-        s->Dot1xEnabled = oneX;
-    }
     MapAuthentication(authentication, &s->AuthenticationMode);
     MapCipher(cipher, &s->EncryptionStatus);
     MapBssType(bssType, &s->NetworkMode);
