@@ -17,6 +17,9 @@ BEGIN_MESSAGE_MAP(CKorvaneApp, CWinApp)
 END_MESSAGE_MAP()
 
 CKorvaneApp::CKorvaneApp() : CWinApp(nullptr) {
+    // Builds the kept key's lock before this object is complete, so that the
+    // lock outlives the wipe in the destructor.
+    ClearPskCache();
     GetWinOS(&gVar.nOSCode);
     gVar.pSettings = new (std::nothrow) CIniSettings();
     // Without a settings object the registry client takes the settings'

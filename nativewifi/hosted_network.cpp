@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "nativewifi/native_wifi_mgr.h"
@@ -21,6 +20,7 @@
 #include "platform/registry_utils.h"
 #include "platform/secure_wipe.h"
 #include "platform/settings.h"
+#include "afx/afxmt.h"
 
 namespace {
 
@@ -104,7 +104,12 @@ struct ForceStopRequest {
     PFN_WlanHostedNetworkForceStop forceStop;
 };
 
-std::mutex g_workerMutex;
+// Built on first use, so that a caller during the module's static
+// initialisation finds it ready.
+CCriticalSection &g_workerMutex() {
+    static CCriticalSection section;
+    return section;
+}
 ForceStopRequest g_forceStopRequest = {};
 char g_connectionName[kConnectionNameSize] = {};
 std::unique_ptr<CWinThread> g_forceStopThread;
@@ -444,7 +449,7 @@ LONG CNativeWiFiHostedNetwork::StopUsing() {
                     reinterpret_cast<const BYTE *>(kStandaloneAddress), REG_SZ,
                     static_cast<DWORD>(sizeof(kStandaloneAddress) - 1)) != REGUTIL_OK)
         DebugPrint("[QC][Telmora] StopUsing(), Write \"StandaloneDhcpAddress\" value fail!\n");
-    std::lock_guard<std::mutex> lock(g_workerMutex);
+    CSingleLock lock(g_workerMutex());
     ReleaseWorker(g_forceStopThread);
     g_forceStopRequest.clientHandle = m_phClient;
     g_forceStopRequest.forceStop = m_fnForceStop;
@@ -456,7 +461,7 @@ BOOL CNativeWiFiHostedNetwork::StartIcsWanSelection(LPCSTR connectionName) {
         DebugPrint("[Korvane] CNativeWiFiHostedNetwork::StartIcsWanSelection(): connection name refused\n");
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(g_workerMutex);
+    CSingleLock lock(g_workerMutex());
     ReleaseWorker(g_icsWanSelectionThread);
     std::memset(g_connectionName, 0, sizeof(g_connectionName));
     lstrcpynA(g_connectionName, connectionName, sizeof(g_connectionName));
@@ -466,13 +471,13 @@ BOOL CNativeWiFiHostedNetwork::StartIcsWanSelection(LPCSTR connectionName) {
 }
 
 BOOL CNativeWiFiHostedNetwork::StartIcsDown() {
-    std::lock_guard<std::mutex> lock(g_workerMutex);
+    CSingleLock lock(g_workerMutex());
     ReleaseWorker(g_icsDownThread);
     return StartWorker(g_icsDownThread, IcsDownThread, nullptr, "StartIcsDown") ? TRUE : FALSE;
 }
 
 void CNativeWiFiHostedNetwork::WaitForWorkers() {
-    std::lock_guard<std::mutex> lock(g_workerMutex);
+    CSingleLock lock(g_workerMutex());
     ReleaseWorker(g_forceStopThread);
     ReleaseWorker(g_icsWanSelectionThread);
     ReleaseWorker(g_icsDownThread);

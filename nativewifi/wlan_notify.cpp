@@ -149,7 +149,7 @@ void CNativeWiFiNotify::LoadNotifyFunctions() {
 
 void CNativeWiFiNotify::AttachInterface(const WLAN_INTERFACE_INFO *interfaceRecord) {
     m_pInterface = interfaceRecord;
-    std::lock_guard<std::mutex> lock(m_guidLock);
+    CSingleLock lock(m_guidLock);
     m_InterfaceGuid = interfaceRecord ? interfaceRecord->InterfaceGuid : GUID{};
 }
 
@@ -166,7 +166,7 @@ VOID WINAPI CNativeWiFiNotify::NotificationCallback(PWLAN_NOTIFICATION_DATA data
 }
 
 bool CNativeWiFiNotify::OnInterface(const GUID &guid) const {
-    std::lock_guard<std::mutex> lock(m_guidLock);
+    CSingleLock lock(m_guidLock);
     return std::memcmp(&guid, &m_InterfaceGuid, sizeof guid) == 0;
 }
 

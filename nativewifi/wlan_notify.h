@@ -17,8 +17,8 @@
 #pragma once
 #include <windows.h>
 #include <wlanapi.h>
+#include "afx/afxmt.h"
 
-#include <mutex>
 
 class CNativeWiFiMgr;
 
@@ -77,7 +77,7 @@ private:
     // Rewritten by the caller's thread in Init while the service's thread
     // compares against it: guarded so that a comparison never sees half a
     // GUID.
-    mutable std::mutex m_guidLock;
+    mutable CCriticalSection m_guidLock;
     GUID m_InterfaceGuid{};
     HWND m_hNotifyWindow = nullptr;
 };

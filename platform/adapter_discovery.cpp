@@ -9,7 +9,6 @@
 #include <setupapi.h>
 
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "platform/registry_utils.h"
 #include "platform/settings.h"
 #include "platform/system_info.h"
+#include "afx/afxmt.h"
 
 namespace {
 
@@ -135,7 +135,12 @@ std::string hwidIniPath() {
 
 // Guards the cached table and its loaded flag: two first searches on two
 // threads load it once, and a release never frees it under a search.
-std::mutex g_hwidTableLock;
+// Built on first use, so that a caller during the module's static
+// initialisation finds it ready.
+CCriticalSection &g_hwidTableLock() {
+    static CCriticalSection section;
+    return section;
+}
 
 // Loads the cache (under g_hwidTableLock): the table is sized by a first pass with room for one
 // pattern. The held count never exceeds the room, even when the file grew
@@ -188,7 +193,7 @@ LONG LoadHwidTable(AdapterList *list, LONG capacity) {
 }
 
 void ReleaseHwidTable() {
-    std::lock_guard<std::mutex> lock(g_hwidTableLock);
+    CSingleLock lock(g_hwidTableLock());
     ::operator delete(gVar.pHwidTable);
     gVar.pHwidTable = nullptr;
     gVar.bHwidTableLoaded = false;
@@ -201,7 +206,7 @@ LONG GetAvailableAdapters(AdapterList *list, LONG capacity) {
         return 0;
     }
     if (capacity < 0) capacity = 0;
-    std::lock_guard<std::mutex> lock(g_hwidTableLock);
+    CSingleLock lock(g_hwidTableLock());
     if (!gVar.bHwidTableLoaded) loadHwidCache();
     list->nCount = 0;
     NetDeviceList devices;

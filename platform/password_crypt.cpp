@@ -1,7 +1,7 @@
 #include "password_crypt.h"
 
-#include <mutex>
 #include <random>
+#include "afx/afxmt.h"
 
 namespace {
 
@@ -54,12 +54,12 @@ BYTE CPasswordCrypt::CheckByte(BYTE key) { return static_cast<BYTE>((key ^ 0x5Cu
 BYTE CPasswordCrypt::DrawKey() {
     // The library's own generator, so that the caller's rand() sequence is
     // left alone; seeded once per process.
-    static std::mutex mutex;
+    static CCriticalSection mutex;
     static std::minstd_rand generator([] {
         std::random_device device;
         return static_cast<std::minstd_rand::result_type>(device() ^ (GetTickCount() * 2654435761u)) | 1u;
     }());
-    std::lock_guard<std::mutex> lock(mutex);
+    CSingleLock lock(mutex);
     return static_cast<BYTE>(generator() >> 7);
 }
 

@@ -1,10 +1,10 @@
 #include "platform/psk_cache.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "platform/pbkdf2_sha1.h"
 #include "platform/secure_wipe.h"
+#include "afx/afxmt.h"
 
 namespace {
 
@@ -17,7 +17,12 @@ struct Entry {
     BYTE psk[kPskOutputSize];
 };
 
-std::mutex g_lock;
+// Built on first use, so that a caller during the module's static
+// initialisation finds it ready.
+CCriticalSection &g_lock() {
+    static CCriticalSection section;
+    return section;
+}
 Entry g_entry;  // under g_lock
 
 bool Matches(const Entry &e, LPCSTR passphrase, DWORD passphraseLength, const BYTE *ssid, DWORD ssidLength) {
@@ -36,7 +41,7 @@ LONG CachedPassphraseToPsk(LPCSTR passphrase, const BYTE *ssid, DWORD ssidLength
                           ssidLength <= kMaxSsidLength;
     if (!keepable) return PassphraseToPsk(passphrase, ssid, ssidLength, out);
     {
-        std::lock_guard<std::mutex> hold(g_lock);
+        CSingleLock hold(g_lock());
         if (Matches(g_entry, passphrase, length, ssid, ssidLength)) {
             std::memcpy(out, g_entry.psk, kPskOutputSize);
             return 1;
@@ -56,7 +61,7 @@ LONG CachedPassphraseToPsk(LPCSTR passphrase, const BYTE *ssid, DWORD ssidLength
     if (ssidLength) std::memcpy(fresh.ssid, ssid, ssidLength);
     std::memcpy(out, fresh.psk, kPskOutputSize);
     {
-        std::lock_guard<std::mutex> hold(g_lock);
+        CSingleLock hold(g_lock());
         WipeSecret(&g_entry, sizeof(g_entry));
         g_entry = fresh;
     }
@@ -65,11 +70,11 @@ LONG CachedPassphraseToPsk(LPCSTR passphrase, const BYTE *ssid, DWORD ssidLength
 }
 
 void ClearPskCache() {
-    std::lock_guard<std::mutex> hold(g_lock);
+    CSingleLock hold(g_lock());
     WipeSecret(&g_entry, sizeof(g_entry));
 }
 
 bool PskCacheHoldsEntry() {
-    std::lock_guard<std::mutex> hold(g_lock);
+    CSingleLock hold(g_lock());
     return g_entry.valid;
 }

@@ -11,12 +11,12 @@
 #pragma once
 #include <windows.h>
 
-#include <mutex>
 
 #include "platform/adapter_record.h"
 #include "platform/ndis_oids.h"
 #include "softap/softap_records.h"
 #include "softap/wlan_status.h"
+#include "afx/afxmt.h"
 
 class CRegistryClient;
 struct KeyLogNames;  // softap/security_keys.h
@@ -95,9 +95,9 @@ public:
     // that two applies or a poll on other threads never share it.
     class OneApplyScope {
     public:
-        explicit OneApplyScope(SoftAP &ap) : ap_(ap), outer_(t_innermost) { t_innermost = this; }
+        explicit OneApplyScope(SoftAP &ap) : ap_(ap), outer_(t_innermost.Get()) { t_innermost.Set(this); }
         ~OneApplyScope() {
-            t_innermost = outer_;
+            t_innermost.Set(outer_);
             for (OneApplyScope *s = outer_; s; s = s->outer_)
                 if (&s->ap_ == &ap_) s->kept_.active = false;
         }
@@ -106,7 +106,7 @@ public:
         // The kept read of the innermost apply of ap on this thread while it
         // serves reads; null otherwise.
         static KeptRead *Of(const SoftAP &ap) {
-            for (OneApplyScope *s = t_innermost; s; s = s->outer_)
+            for (OneApplyScope *s = t_innermost.Get(); s; s = s->outer_)
                 if (&s->ap_ == &ap) return s->kept_.active ? &s->kept_ : nullptr;
             return nullptr;
         }
@@ -115,7 +115,7 @@ public:
         SoftAP &ap_;
         OneApplyScope *outer_;
         KeptRead kept_;
-        static inline thread_local OneApplyScope *t_innermost = nullptr;
+        static inline CThreadLocalPointer<OneApplyScope> t_innermost;
     };
 
     const AdapterRecord &Adapter() const { return m_Adapter; }
@@ -272,7 +272,7 @@ protected:
     void PollHtStatus(ApWLANStatus *status, WORD htWord, bool txRateAsked);
     // Two pollers on two threads each see the previous poll's counters and
     // qualities: a poll holds this while it reads and updates them.
-    std::mutex m_StatisticsLock;
+    CCriticalSection m_StatisticsLock;
     // Chip families (model index): 0 to 3 without 802.11n, 4 to 8 with it.
     bool Is11nFamily() const;
     bool IsLegacyFamily() const;

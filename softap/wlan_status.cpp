@@ -10,7 +10,6 @@
 // is the traffic since the previous poll and the two qualities are
 // smoothed; a poll holds the object's statistics lock throughout.
 #include <cstring>
-#include <mutex>
 
 #include "api/gvar.h"
 #include "nativewifi/native_wifi_mgr.h"
@@ -379,7 +378,7 @@ LONG SoftAP::QueryApWLANStatus(ApWLANStatus *status) {
         return 0;
     }
     {
-        std::lock_guard<std::mutex> lock(m_StatisticsLock);
+        CSingleLock lock(m_StatisticsLock);
         FillApWLANStatus(status);
     }
     DebugPrint("[Korvane] <-- SoftAP::QueryApWLANStatus()\n");
@@ -393,7 +392,7 @@ LONG SoftAP_XP::QueryApWLANStatus(ApWLANStatus *status) {
         return 0;
     }
     {
-        std::lock_guard<std::mutex> lock(m_StatisticsLock);
+        CSingleLock lock(m_StatisticsLock);
         status->ExtraInfoValid = FillApWLANStatus(status);
     }
     DebugPrint("[Korvane] <-- SoftAP_XP::QueryApWLANStatus()\n");
@@ -416,7 +415,7 @@ LONG SoftAP_Vista::QueryApWLANStatus(ApWLANStatus *s) {
         s->MediaStateValid = 0;
         return 0;
     }
-    std::lock_guard<std::mutex> lock(m_StatisticsLock);
+    CSingleLock lock(m_StatisticsLock);
     LONG connected = 0;
     if (manager->IsInterfaceConnected(&connected) != ERROR_SUCCESS) {
         s->MediaStateValid = 0;

@@ -74,3 +74,106 @@ DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     return state.ended.wait_for(lock, std::chrono::milliseconds(milliseconds), ended) ? WAIT_OBJECT_0
                                                                                        : static_cast<DWORD>(WAIT_TIMEOUT);
 }
+
+// Critical sections over a recursive mutex, so that ThreadSanitizer sees the
+// lock as it would a pthread one. Windows lets the owning thread enter again.
+VOID WINAPI InitializeCriticalSection(LPCRITICAL_SECTION section) {
+    *section = CRITICAL_SECTION{};
+    section->LockCount = -1;
+    section->LockSemaphore = new std::recursive_mutex;
+}
+
+VOID WINAPI EnterCriticalSection(LPCRITICAL_SECTION section) {
+    static_cast<std::recursive_mutex *>(section->LockSemaphore)->lock();
+    ++section->RecursionCount;
+}
+
+BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION section) {
+    if (!static_cast<std::recursive_mutex *>(section->LockSemaphore)->try_lock()) return FALSE;
+    ++section->RecursionCount;
+    return TRUE;
+}
+
+VOID WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section) {
+    --section->RecursionCount;
+    static_cast<std::recursive_mutex *>(section->LockSemaphore)->unlock();
+}
+
+VOID WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section) {
+    delete static_cast<std::recursive_mutex *>(section->LockSemaphore);
+    section->LockSemaphore = nullptr;
+}
+
+// Thread-local storage: Windows 2000 and later give a process 1088 slots.
+// TlsFree clears the slot's value in every thread, which the generation
+// count of each slot stands for: a thread's value of an older generation
+// reads as null.
+namespace {
+
+constexpr DWORD kTlsSlots = 1088;
+
+struct TlsSlots {
+    std::mutex lock;
+    bool used[kTlsSlots] = {};
+    DWORD generation[kTlsSlots] = {};
+};
+
+TlsSlots &tlsSlots() {
+    static TlsSlots slots;
+    return slots;
+}
+
+struct TlsCell {
+    DWORD generation = 0;
+    LPVOID value = nullptr;
+};
+
+thread_local TlsCell t_tlsCells[kTlsSlots];
+
+DWORD slotGeneration(DWORD index, bool *used) {
+    TlsSlots &slots = tlsSlots();
+    std::lock_guard<std::mutex> hold(slots.lock);
+    *used = slots.used[index];
+    return slots.generation[index];
+}
+
+}  // namespace
+
+DWORD WINAPI TlsAlloc(void) {
+    TlsSlots &slots = tlsSlots();
+    std::lock_guard<std::mutex> hold(slots.lock);
+    for (DWORD i = 0; i < kTlsSlots; ++i) {
+        if (slots.used[i]) continue;
+        slots.used[i] = true;
+        ++slots.generation[i];
+        return i;
+    }
+    return fail(ERROR_NO_MORE_ITEMS, TLS_OUT_OF_INDEXES);
+}
+
+LPVOID WINAPI TlsGetValue(DWORD index) {
+    if (index >= kTlsSlots) return fail(ERROR_INVALID_PARAMETER, static_cast<LPVOID>(nullptr));
+    bool used = false;
+    DWORD generation = slotGeneration(index, &used);
+    SetLastError(ERROR_SUCCESS);
+    const TlsCell &cell = t_tlsCells[index];
+    return cell.generation == generation ? cell.value : nullptr;
+}
+
+BOOL WINAPI TlsSetValue(DWORD index, LPVOID value) {
+    if (index >= kTlsSlots) return fail(ERROR_INVALID_PARAMETER, FALSE);
+    bool used = false;
+    DWORD generation = slotGeneration(index, &used);
+    t_tlsCells[index] = TlsCell{generation, value};
+    return TRUE;
+}
+
+BOOL WINAPI TlsFree(DWORD index) {
+    if (index >= kTlsSlots) return fail(ERROR_INVALID_PARAMETER, FALSE);
+    TlsSlots &slots = tlsSlots();
+    std::lock_guard<std::mutex> hold(slots.lock);
+    if (!slots.used[index]) return fail(ERROR_INVALID_PARAMETER, FALSE);
+    slots.used[index] = false;
+    ++slots.generation[index];
+    return TRUE;
+}
