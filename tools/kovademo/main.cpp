@@ -80,7 +80,7 @@ void usage(std::FILE *to) {
 
 // The whole text as a decimal number, nothing before or after it.
 bool parseChannel(const std::string &text, int &out) {
-    if (text.empty() || text.size() > 3) return false;
+    if (text.empty() || text.size() > 9) return false;
     int value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
