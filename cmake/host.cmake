@@ -150,6 +150,21 @@ set_tests_properties(kovademo_status_xp PROPERTIES
     PASS_REGULAR_EXPRESSION "KOVA_QueryApWLANStatus 1 \\(2000/XP query\\)\n  SSID +\"Lab\"[^\n]*\n  channel +11 [^\n]*\n  security +WPA2-PSK, AES")
 add_test(NAME kovademo_refuses_short_passphrase COMMAND kovademo --security wpa2:short)
 set_tests_properties(kovademo_refuses_short_passphrase PROPERTIES WILL_FAIL TRUE)
+add_test(NAME kovademo_cases COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/kovademo_cases.sh $<TARGET_FILE:kovademo>)
+# Every machine-file example, the README's as a reader copies it, brings the
+# demo to a configured access point.
+add_test(NAME machine_example_readme COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/machine_example.sh
+    $<TARGET_FILE:kovademo> --readme ${CMAKE_SOURCE_DIR}/README.md
+    ${CMAKE_SOURCE_DIR}/tools/machines/readme-example.ini)
+file(GLOB KV_MACHINE_EXAMPLES CONFIGURE_DEPENDS tools/machines/*.ini)
+foreach(_machine IN LISTS KV_MACHINE_EXAMPLES)
+    get_filename_component(_name ${_machine} NAME_WE)
+    add_test(NAME machine_example_${_name} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/machine_example.sh
+        $<TARGET_FILE:kovademo> ${_machine})
+endforeach()
+add_test(NAME readme_exports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/readme_exports.sh
+    ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/api/Korvane.def)
+add_test(NAME fuzz_sh_arguments COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/fuzz_arguments.sh ${CMAKE_SOURCE_DIR})
 
 file(GLOB KV_BENCH_SOURCES CONFIGURE_DEPENDS bench/*.cpp)
 foreach(_bench IN LISTS KV_BENCH_SOURCES)

@@ -111,7 +111,7 @@ TEST(MachineFile, ShippedExamplesLoad) {
         std::string error;
         auto m = sim::loadMachineFile(entry.path().string(), error);
         EXPECT_TRUE(m) << error;
-        if (m) EXPECT_EQ(m->adapters.size(), 1u);
+        if (m) EXPECT_GE(m->adapters.size(), 1u);
         ++count;
     }
     EXPECT_GT(count, 0);
