@@ -254,8 +254,9 @@ TEST(SystemExports, ZeroConfigStopWithoutServiceOrManager) {
 }
 
 // The state of the service is anyone's to ask; stopping it is an
-// administrator's. A standard user learns the real state, and the stop is
-// refused to them by the service manager, not by the question.
+// administrator's. A standard user learns the real state, the service
+// manager refuses them the stop, and the stop answers 0 as long as the
+// service keeps running.
 TEST(SystemExports, ZeroConfigStateForEveryUserAndTheStopForAdministrators) {
     const struct {
         const char *user;
@@ -266,8 +267,8 @@ TEST(SystemExports, ZeroConfigStateForEveryUserAndTheStopForAdministrators) {
         {"standard user", [](sim::Machine &m) { m.setStandardUser(); }, false},
     };
     for (const auto &user : users) {
-        for (DWORD state : {DWORD{SERVICE_RUNNING}, DWORD{SERVICE_STOPPED}}) {
-            SCOPED_TRACE(std::string(user.user) + (state == SERVICE_RUNNING ? ", running" : ", stopped"));
+        for (DWORD state : {DWORD{SERVICE_RUNNING}, DWORD{SERVICE_STOPPED}, DWORD{SERVICE_STOP_PENDING}}) {
+            SCOPED_TRACE(std::string(user.user) + ", state " + std::to_string(state));
             sim::Machine m;
             m.setWindows(5, 1, 2600);
             sim::Adapter &adapter = sim::driver::addMakerAdapter(m);
@@ -279,10 +280,12 @@ TEST(SystemExports, ZeroConfigStateForEveryUserAndTheStopForAdministrators) {
             const AdapterRecord record = kvtest::recordOf(adapter);
             ASSERT_EQ((call<LONG(const AdapterRecord *, LONG, LONG)>(lib, "KOVA_AdapterSelect", &record, 0, 0)), 1);
             EXPECT_EQ(call<LONG()>(lib, "KOVA_IsZeroConfig"), state == SERVICE_RUNNING ? 1 : 0);
-            EXPECT_NE(call<LONG()>(lib, "KOVA_StopXpZeroConfig"), 0) << "the manager opens for everyone";
-            const bool sent = state == SERVICE_RUNNING && user.stops;
+            const bool sent = state != SERVICE_STOPPED && user.stops;
+            const bool stopping = sent || state != SERVICE_RUNNING;
+            EXPECT_EQ(call<LONG()>(lib, "KOVA_StopXpZeroConfig") != 0, stopping);
             EXPECT_EQ(m.service("WZCSVC")->controlsReceived.size(), sent ? 1u : 0u);
             EXPECT_EQ(m.service("WZCSVC")->state, sent ? DWORD{SERVICE_STOP_PENDING} : state);
+            EXPECT_EQ(m.handles.openCount(), 0u);
             call<void()>(lib, "KOVA_DeInitial");
         }
     }
