@@ -2,7 +2,8 @@
 // buffer until the answer is shorter than the buffer, so what matters is
 // that a path that does not fit returns the buffer's size (Windows 7, the
 // identity of both the simulated machine and a Wine prefix, cuts it to
-// nSize-1 characters plus a terminator and sets ERROR_INSUFFICIENT_BUFFER).
+// nSize-1 characters plus a terminator and sets ERROR_INSUFFICIENT_BUFFER;
+// Wine sets the error but leaves out the terminator).
 #include <windows.h>
 
 #include <cstring>
@@ -39,7 +40,9 @@ KV_CASE(module_path_fits_or_returns_the_buffer_size) {
         if (row.cut) CHECK_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
         const DWORD kept = row.returned < row.size ? row.returned : row.size - 1;
         CHECK(std::memcmp(out, path.data(), kept) == 0);
-        CHECK_EQ(out[kept], '\0');
+        // Wine leaves a cut path without its terminator; the library never
+        // looks at a cut path.
+        if (!row.cut || !fixture::underWine()) CHECK_EQ(out[kept], '\0');
         CHECK_EQ(out[row.size], 'x');  // nothing past the buffer
     }
 }
