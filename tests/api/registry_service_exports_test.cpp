@@ -120,7 +120,9 @@ std::vector<Argument> argumentsOf(const std::vector<BYTE> &request) {
     for (BYTE i = 0; i < request[1] && at + 4 <= request.size(); ++i) {
         Argument a;
         std::memcpy(&a.length, request.data() + at, 4);
-        a.bytes.assign(request.begin() + static_cast<long>(at + 4), request.begin() + static_cast<long>(at + 4 + a.length));
+        if (a.length > request.size() - at - 4) break;
+        const auto from = request.begin() + static_cast<long>(at + 4);
+        a.bytes.assign(from, from + static_cast<long>(a.length));
         out.push_back(a);
         at += 4 + a.length;
     }

@@ -210,7 +210,8 @@ int main(int argc, char **argv) {
             // A password value travels in its scrambled form only.
             ClearRecord(record);
             const char passphrase[] = "correct horse battery";
-            check(lib.WriteText("WPAPSK", passphrase) == -6, "password write forwarded, not read back: reported failed");
+            check(lib.WriteText("WPAPSK", passphrase) == -6,
+                  "password write forwarded, not read back: reported failed");
             std::vector<std::vector<BYTE>> got = ReadRecords(record);
             const std::string bytes = got.size() == 2 ? std::string(got[1].begin(), got[1].end()) : std::string();
             check(got.size() == 2 && bytes.find("WPAPSK") != std::string::npos &&
