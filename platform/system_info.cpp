@@ -232,6 +232,7 @@ LONG StopXpZeroConfig() {
     if (!manager) return 0;
     SC_HANDLE service = OpenServiceA(manager, kZeroConfigService, SERVICE_QUERY_STATUS | SERVICE_STOP);
     DWORD error = service ? ERROR_SUCCESS : GetLastError();
+    const bool mayStop = service != nullptr;
     // Refused the stop right: the state alone tells whether anything was
     // left to stop.
     if (!service && error == ERROR_ACCESS_DENIED) {
@@ -247,7 +248,7 @@ LONG StopXpZeroConfig() {
             // call does not wait for it to complete. A refused stop still
             // counts when the service is stopping anyway.
             if (status.dwCurrentState == SERVICE_STOPPED) stopped = 1;
-            else if (ControlService(service, SERVICE_CONTROL_STOP, &status)) stopped = 1;
+            else if (mayStop && ControlService(service, SERVICE_CONTROL_STOP, &status)) stopped = 1;
             else if (QueryServiceStatus(service, &status))
                 stopped = status.dwCurrentState == SERVICE_STOPPED || status.dwCurrentState == SERVICE_STOP_PENDING;
         }
