@@ -13,6 +13,12 @@
  * filled, then the operations; KOVA_DeInitial at the end. Call them from one
  * thread, one at a time.
  *
+ * Call KOVA_DeInitial before FreeLibrary. Unloading does not end a session:
+ * on Vista and later the access point stays registered with the WLAN
+ * service, which would then call into the unloaded library, and the
+ * companion libraries it loaded (Tirsel.dll, QuCertMgr.dll,
+ * CiscoEapFast.dll) stay loaded.
+ *
  * Results, unless an export says otherwise: 1 (or a positive value) for
  * success, 0 for false or failure. Exports that need an initialised library
  * and a present adapter fail in one of three ways, by family:
@@ -328,6 +334,8 @@ extern "C" {
 /* 1; KOVA_E_CALLER_TAG; KOVA_E_NO_TIRSEL. The window receives WM_USER + 1 to
  * WM_USER + 7 notifications. */
 KOVA_API LONG KOVA_CALL KOVA_Initial(LPCSTR callerTag, HWND notifyWindow);
+/* Ends the session: releases the access point, its WLAN registration and the
+ * companion libraries. Required before FreeLibrary. */
 KOVA_API void KOVA_CALL KOVA_DeInitial(void);
 /* Coded. */
 KOVA_API LONG KOVA_CALL KOVA_AdapterSelect(const KOVA_RECORD(AdapterRecord) * adapterRecord, LONG reserved1,

@@ -116,12 +116,8 @@ void ReadServerAddress(LONG missing, LPSTR text, BYTE address[4]) {
     const bool first = missing == TIRSEL_DHCP_IP1_NOT_FOUND;
     LPCSTR key = first ? "DHCPServerIP1" : "DHCPServerIP2";
     LPCSTR builtIn = first ? "192.168.123.1" : "172.16.0.1";
-    char path[MAX_PATH] = {};
-    GetHostProgramDirectory(path);
-    if (lstrlenA(path) + static_cast<int>(sizeof(kTirselIniName)) <= MAX_PATH)
-        lstrcpynA(path + lstrlenA(path), kTirselIniName, MAX_PATH - lstrlenA(path));
-    else
-        path[0] = '\0';
+    char path[MAX_PATH];
+    BuildHostProgramFilePath(kTirselIniName, path, sizeof(path));  // empty: the built-in address
     GetPrivateProfileStringA(kTirselIniSection, key, builtIn, text, kIniTextSize, path);
     if (StrToIPData(text, address) == 1) return;
     DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] Tirsel.ini %s = %s is no IPv4 address; using %s\n", key, text,

@@ -61,11 +61,8 @@ SoftAP *CreateSoftAP(LONG osCode, HWND notifyWindow) {
 // Companion libraries are loaded from the calling program's directory by
 // full path, never through the search path.
 HMODULE LoadTirsel() {
-    char path[MAX_PATH] = {};
-    GetHostProgramDirectory(path);
-    int used = lstrlenA(path);
-    if (used == 0 || used + static_cast<int>(sizeof(kTirselFileName)) > MAX_PATH) return nullptr;
-    lstrcpynA(path + used, kTirselFileName, MAX_PATH - used);
+    char path[MAX_PATH];
+    if (!BuildHostProgramFilePath(kTirselFileName, path, sizeof(path))) return nullptr;
     return LoadLibraryA(path);
 }
 

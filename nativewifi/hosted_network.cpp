@@ -143,17 +143,15 @@ UINT __cdecl ForceStopThread(LPVOID parameter) {
 // name, which the system would look for elsewhere too) with one argument,
 // quoted when asked. Ends with 1 whether or not it started.
 UINT RunMarvolt(LPCSTR argument, bool quoted) {
-    char directory[MAX_PATH] = {};
-    GetHostProgramDirectory(directory);
-    if (!directory[0]) {
-        DebugPrint("[Korvane] %s not started: the program directory is unknown\n", kMarvolt);
+    char program[MAX_PATH];
+    if (!BuildHostProgramFilePath(kMarvolt, program, sizeof(program))) {
+        DebugPrint("[Korvane] %s not started: no path beside the program\n", kMarvolt);
         return 0;
     }
     char commandLine[MAX_PATH + kConnectionNameSize + 32] = {};
-    std::snprintf(commandLine, sizeof(commandLine), quoted ? "\"%s%s\" \"%s\"" : "\"%s%s\" %s", directory, kMarvolt,
-                  argument);
+    std::snprintf(commandLine, sizeof(commandLine), quoted ? "\"%s\" \"%s\"" : "\"%s\" %s", program, argument);
     UINT started = WinExec(commandLine, SW_MINIMIZE);
-    if (started <= 31) DebugPrint("[Korvane] %s%s not started (%u)\n", directory, kMarvolt, started);
+    if (started <= 31) DebugPrint("[Korvane] %s not started (%u)\n", program, started);
     return 1;
 }
 

@@ -32,19 +32,20 @@ constexpr DWORD kWepIcvErrorsOffset = 176;
 
 // wlanapi.dll is a system library: only the copy in the system directory is
 // loaded, never one found through the search path.
+// The separator counts only when the directory does not end in one.
 HMODULE LoadFromDirectory(LPSTR path, int used, LPCSTR fileName) {
-    int name = lstrlenA(fileName);
-    if (used <= 0 || used + 1 + name >= MAX_PATH) return nullptr;
-    if (path[used - 1] != '\\') path[used++] = '\\';
+    if (used <= 0) return nullptr;
+    const int separator = path[used - 1] == '\\' ? 0 : 1;
+    if (used + separator + lstrlenA(fileName) + 1 > MAX_PATH) return nullptr;
+    if (separator) path[used++] = '\\';
     lstrcpynA(path + used, fileName, MAX_PATH - used);
     return LoadLibraryA(path);
 }
 
 // Companion libraries come from the calling program's directory.
 HMODULE LoadCompanion(LPCSTR fileName) {
-    char path[MAX_PATH] = {};
-    GetHostProgramDirectory(path);
-    return LoadFromDirectory(path, lstrlenA(path), fileName);
+    char path[MAX_PATH];
+    return BuildHostProgramFilePath(fileName, path, sizeof(path)) ? LoadLibraryA(path) : nullptr;
 }
 
 template <class F> F Lookup(HMODULE module, LPCSTR name) {

@@ -125,12 +125,11 @@ void fillDeviceFields(NetDeviceList &devices, SP_DEVINFO_DATA &data, AdapterReco
 }
 
 std::string hwidIniPath() {
-    char dir[MAX_PATH];
-    GetHostProgramDirectory(dir);
     // Without the program's directory a bare name would be looked up in the
     // Windows directory; an impossible name finds nothing instead.
-    if (!dir[0]) return {};
-    return std::string(dir) + "HWID.ini";
+    char path[MAX_PATH];
+    if (!BuildHostProgramFilePath("HWID.ini", path, sizeof(path))) return {};
+    return path;
 }
 
 // Guards the cached table and its loaded flag: two first searches on two

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "KorvaneRegistry.h"
 #include "platform/debug_log.h"
@@ -311,6 +312,34 @@ BOOL CRegistryClient::SendSetNetConfig(LPCSTR connectionName, LPCSTR ipAddress, 
 
 // ---- operations ----
 
+BOOL CRegistryClient::StoredAsSent(HKEY root, LPCSTR keyPath, LPCSTR valueName, DWORD type, const BYTE *data,
+                                   DWORD length) const {
+    // The service answers nothing: what it stored is read back, which any
+    // user may do where the service writes for them.
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE, &key);
+    BOOL same = FALSE;
+    if (rc == ERROR_SUCCESS) {
+        // Room for the data and the terminator a text may have been given.
+        std::vector<BYTE> stored(static_cast<size_t>(length) + 2, 0);
+        DWORD storedType = REG_NONE;
+        DWORD storedLength = static_cast<DWORD>(stored.size());
+        rc = RegQueryValueExA(key, valueName, nullptr, &storedType, stored.data(), &storedLength);
+        RegCloseKey(key);
+        const bool text = type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+        const bool terminatorAdded = text && storedLength == length + 1 && stored[length] == 0 &&
+                                     (length == 0 || data[length - 1] != 0);
+        same = rc == ERROR_SUCCESS && storedType == type && (storedLength == length || terminatorAdded) &&
+               (length == 0 || std::memcmp(stored.data(), data, length) == 0);
+        SecureZeroMemory(stored.data(), stored.size());
+    }
+    if (!same)
+        DebugPrintLevel(DEBUG_LEVEL_ERROR,
+                        "[Korvane] CRegistryClient::SetValue: the registry service did not store %s as sent (%ld)\n",
+                        valueName ? valueName : "", (long)rc);
+    return same;
+}
+
 namespace {
 // A forwarded request names its root by code, and only the five predefined
 // roots have one: any other handle (an open key, HKEY_PERFORMANCE_DATA)
@@ -364,15 +393,19 @@ LONG CRegistryClient::SetValue(HKEY key, LPCSTR valueName, DWORD reserved, DWORD
             return ERROR_INVALID_PARAMETER;
         }
         if (plainLength) {
-            // Stored with its terminator, directly and through the service.
-            length = m_Crypt.Encrypt(data, plainLength, scrambled, sizeof(scrambled)) + 1;
+            // The scrambled text's length without its terminator, directly
+            // and through the service; the direct write keeps the terminator
+            // that follows it, as RegSetValueExA does for REG_SZ.
+            length = m_Crypt.Encrypt(data, plainLength, scrambled, sizeof(scrambled));
             bytes = reinterpret_cast<const BYTE *>(scrambled);
         }
     }
     LONG rc = RegSetValueExA(key, valueName, reserved, type, bytes, length);
     if (rc != ERROR_SUCCESS && ForwardableRoot(root, "SetValue"))
-        rc = Forward(rc, kind, "SetValue",
-                     [&] { return SendSetValue(keyPath, valueName, type, bytes, length, RootCode(root)); });
+        rc = Forward(rc, kind, "SetValue", [&] {
+            return SendSetValue(keyPath, valueName, type, bytes, length, RootCode(root)) &&
+                   StoredAsSent(root, keyPath, valueName, type, bytes, length);
+        });
     if (bytes != data) Wipe(scrambled, sizeof(scrambled));
     return rc;
 }
@@ -390,7 +423,13 @@ LONG CRegistryClient::QueryValue(HKEY key, LPCSTR valueName, LPDWORD reserved, L
     DWORD returned = *dataLength < bufferSize ? *dataLength : bufferSize;
     DWORD textLength = 0;
     while (textLength < returned && data[textLength]) ++textLength;
-    if (textLength == 0) return rc;
+    if (textLength == 0) {
+        // An empty password, stored with or without its terminator, reads
+        // as the empty text.
+        if (bufferSize) data[0] = 0;
+        *dataLength = 0;
+        return rc;
+    }
     char text[kPasswordBufferSize];
     if (textLength >= sizeof(text) || !m_Crypt.IsEncrypted(std::string(reinterpret_cast<LPCSTR>(data), textLength).c_str())) {
         // A plain value stays as it was read; its length is that of its text
@@ -415,9 +454,18 @@ LONG CRegistryClient::QueryValue(HKEY key, LPCSTR valueName, LPDWORD reserved, L
     return rc;
 }
 
-LONG CRegistryClient::DeleteValue(HKEY key, LPCSTR valueName, LPCSTR keyPath, int kind) {
+LONG CRegistryClient::DeleteValue(HKEY key, LPCSTR valueName, HKEY root, LPCSTR keyPath, int kind) {
     LONG rc = RegDeleteValueA(key, valueName);
     if (rc == ERROR_SUCCESS) return rc;
+    // The request names no root: the service deletes under
+    // HKEY_LOCAL_MACHINE, so only a delete meant there may go to it.
+    if (root != HKEY_LOCAL_MACHINE) {
+        DebugPrintLevel(DEBUG_LEVEL_ERROR,
+                        "[Korvane] CRegistryClient::DeleteValue: failed with %ld outside HKEY_LOCAL_MACHINE, not "
+                        "forwarded\n",
+                        (long)rc);
+        return rc;
+    }
     return Forward(rc, kind, "DeleteValue", [&] { return SendDeleteValue(keyPath, valueName); });
 }
 

@@ -4,7 +4,8 @@
 // A write first goes to the Win32 call. When that fails and the settings let
 // this caller use the privileged registry service, the same operation is
 // sent to the service over local RPC as one 1024-byte request, and the
-// operation reports success. When the request cannot be sent (no service,
+// operation reports success; the service answers nothing, so a value it was
+// asked to set must read back as sent. When the request cannot be sent (no service,
 // a service that does not listen or is not the real one, a request too
 // large for the buffer) or the call fails on its way (a fault, a service
 // that ends during the call or refuses the caller), the Win32 error is
@@ -133,8 +134,11 @@ public:
     // without terminator.
     LONG QueryValue(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataLength,
                     int decrypt);
-    // keyPath / parentPath are under HKEY_LOCAL_MACHINE.
-    LONG DeleteValue(HKEY key, LPCSTR valueName, LPCSTR keyPath, int kind);
+    // root and keyPath describe the key of the handle; the forwarded
+    // request names no root and means HKEY_LOCAL_MACHINE, so a delete under
+    // any other root keeps its Win32 error.
+    LONG DeleteValue(HKEY key, LPCSTR valueName, HKEY root, LPCSTR keyPath, int kind);
+    // parentPath is under HKEY_LOCAL_MACHINE.
     // Deletes a key that has no subkeys.
     LONG DeleteKey(HKEY parent, LPCSTR subKeyName, LPCSTR parentPath, int kind);
     // Deletes a key with everything below it.
@@ -190,6 +194,9 @@ private:
     // Runs a call into the service's stubs in an exception frame; on an
     // exception logs it, releases the binding and returns FALSE.
     BOOL CallService(GuardedCall call, void *context, LPCSTR procedure);
+    // Whether the value that a forwarded write names holds what was sent
+    // (a text may have gained its terminator); logged when not.
+    BOOL StoredAsSent(HKEY root, LPCSTR keyPath, LPCSTR valueName, DWORD type, const BYTE *data, DWORD length) const;
     // The common end of a failed write: forward when allowed and possible,
     // else the Win32 error.
     template <typename Send>

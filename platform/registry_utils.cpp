@@ -129,7 +129,7 @@ LONG DeleteCopiedRegKey(LPCSTR parentPath, LPCSTR subKeyName) { return deleteTre
 
 LONG DeleteRegValue(HKEY root, LPCSTR keyPath, LPCSTR valueName) {
     return onOpenKey(root, keyPath, KEY_ALL_ACCESS | view64(), [&](CRegistryClient &client, HKEY key) {
-        return client.DeleteValue(key, valueName, keyPath, REG_KIND_ADVANCE);
+        return client.DeleteValue(key, valueName, root, keyPath, REG_KIND_ADVANCE);
     });
 }
 

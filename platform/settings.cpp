@@ -4,28 +4,53 @@
 
 namespace {
 const char kSection[] = "Settings";
+// Korvane.ini is looked for only beside a program whose path fits this
+// buffer with its terminator.
+constexpr size_t kSettingsProgramPathSize = 256;
+// The longest path Windows hands out (the \\?\ form).
+constexpr DWORD kLongestModulePath = 32768;
+
+// programPath up to its last backslash, then fileName, into out.
+bool JoinBesideProgram(const std::string &programPath, LPCSTR fileName, LPSTR out, DWORD size) {
+    if (size) out[0] = '\0';
+    size_t slash = programPath.find_last_of('\\');
+    if (slash == std::string::npos || !fileName) return false;
+    const size_t name = std::strlen(fileName);
+    if (slash + 1 + name + 1 > size) return false;
+    std::memcpy(out, programPath.data(), slash + 1);
+    std::memcpy(out + slash + 1, fileName, name + 1);
+    return true;
+}
 
 // "<program directory>\Korvane.<extension>", built afresh for every read.
-// False when the program's directory cannot be told: a bare file name would
-// be looked up in the Windows directory instead.
 bool settingsPath(LPCSTR extension, char (&path)[MAX_PATH + 32]) {
-    char dir[MAX_PATH];
-    GetHostProgramDirectory(dir);
-    if (!dir[0]) return false;
-    wsprintfA(path, "%sKorvane.%.16s", dir, extension ? extension : "");
-    return true;
+    std::string program = GetHostProgramPath();
+    if (program.size() >= kSettingsProgramPathSize) return false;
+    char name[32];
+    wsprintfA(name, "Korvane.%.16s", extension ? extension : "");
+    return JoinBesideProgram(program, name, path, sizeof(path));
 }
 }  // namespace
 
-void GetHostProgramDirectory(LPSTR out) {
-    char module[256] = {};
-    DWORD n = GetModuleFileNameA(nullptr, module, sizeof(module));
-    out[0] = '\0';
-    if (n == 0 || n >= sizeof(module)) return;
-    char *slash = std::strrchr(module, '\\');
-    if (!slash) return;
-    slash[1] = '\0';
-    lstrcpynA(out, module, MAX_PATH);
+std::string GetHostProgramPath() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(path.size());
+        const DWORD n = GetModuleFileNameA(nullptr, path.data(), size);
+        if (n == 0) return {};
+        // A path that was cut comes back as the buffer's size, with or
+        // without a terminator depending on the Windows version.
+        if (n < size) {
+            path.resize(n);
+            return path;
+        }
+        if (size >= kLongestModulePath) return {};
+        path.resize(size * 2);
+    }
+}
+
+bool BuildHostProgramFilePath(LPCSTR fileName, LPSTR out, DWORD size) {
+    return JoinBesideProgram(GetHostProgramPath(), fileName, out, size);
 }
 
 int ReadSettingsIniInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR extension) {

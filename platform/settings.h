@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 class CIniSettings {
 public:
     CIniSettings();
@@ -34,6 +36,12 @@ int ReadSettingsIniInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR exte
 // A text of the same file, through a 256-byte buffer; out must hold 256
 // bytes.
 void ReadSettingsIniString(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR out, LPCSTR extension);
-// The directory of the calling program's executable, with its trailing
-// backslash (empty when the path cannot be read); out holds MAX_PATH bytes.
-void GetHostProgramDirectory(LPSTR out);
+// The full path of the calling program's executable, read with a buffer
+// that grows until the path fits; empty when it cannot be read.
+std::string GetHostProgramPath();
+// The file of that name beside the calling program, "<program
+// directory>\<fileName>", into out of size bytes (MAX_PATH for the ANSI file
+// and module functions). False, with out empty, when the program's
+// directory is unknown or the whole path and its terminator do not fit: a
+// bare or cut name would be looked up somewhere else.
+bool BuildHostProgramFilePath(LPCSTR fileName, LPSTR out, DWORD size);

@@ -224,18 +224,36 @@ LONG IsZeroConfig() {
     return running;
 }
 
+// Non-zero only when the service is stopped or stopping afterwards, or does
+// not exist: a caller without the right to stop it (a standard user) or a
+// stop the service refuses gets 0 while the service keeps running.
 LONG StopXpZeroConfig() {
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
     if (!manager) return 0;
-    if (SC_HANDLE service = OpenServiceA(manager, kZeroConfigService, SERVICE_QUERY_STATUS | SERVICE_STOP)) {
+    SC_HANDLE service = OpenServiceA(manager, kZeroConfigService, SERVICE_QUERY_STATUS | SERVICE_STOP);
+    DWORD error = service ? ERROR_SUCCESS : GetLastError();
+    const bool mayStop = service != nullptr;
+    // Refused the stop right: the state alone tells whether anything was
+    // left to stop.
+    if (!service && error == ERROR_ACCESS_DENIED) {
+        service = OpenServiceA(manager, kZeroConfigService, SERVICE_QUERY_STATUS);
+        if (!service) error = GetLastError();
+    }
+    LONG stopped = !service && error == ERROR_SERVICE_DOES_NOT_EXIST ? 1 : 0;
+    if (service) {
         SERVICE_STATUS status;
         std::memset(&status, 0, sizeof(status));
-        // The stop is sent unless the service is exactly stopped; the call
-        // does not wait for it to complete.
-        if (QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_STOPPED)
-            ControlService(service, SERVICE_CONTROL_STOP, &status);
+        if (QueryServiceStatus(service, &status)) {
+            // The stop is sent unless the service is exactly stopped; the
+            // call does not wait for it to complete. A refused stop still
+            // counts when the service is stopping anyway.
+            if (status.dwCurrentState == SERVICE_STOPPED) stopped = 1;
+            else if (mayStop && ControlService(service, SERVICE_CONTROL_STOP, &status)) stopped = 1;
+            else if (QueryServiceStatus(service, &status))
+                stopped = status.dwCurrentState == SERVICE_STOPPED || status.dwCurrentState == SERVICE_STOP_PENDING;
+        }
         CloseServiceHandle(service);
     }
     CloseServiceHandle(manager);
-    return 1;
+    return stopped;
 }

@@ -21,11 +21,34 @@ std::string trim(const std::string &s) {
     return s.substr(b, e - b + 1);
 }
 
+// A whole number: decimal, or hexadecimal after "0x", with an optional
+// minus sign and nothing after it.
 bool parseNumber(const std::string &text, long long &out) {
-    if (text.empty()) return false;
-    char *end = nullptr;
-    out = std::strtoll(text.c_str(), &end, 0);
-    return end && *end == '\0';
+    size_t at = text.empty() || text[0] != '-' ? 0 : 1;
+    const bool hex = text.compare(at, 2, "0x") == 0 || text.compare(at, 2, "0X") == 0;
+    const std::string digits = text.substr(at + (hex ? 2 : 0));
+    if (digits.empty() || digits.size() > 16 ||
+        digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+        return false;
+    const unsigned long long magnitude = std::stoull(digits, nullptr, hex ? 16 : 10);
+    if (magnitude > 0x7FFFFFFFFFFFFFFFull) return false;
+    out = at ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
+// Dotted decimal parts, "5.1.2600": between minParts and maxParts numbers of
+// at most max each, and nothing else.
+bool parseDotted(const std::string &text, size_t minParts, size_t maxParts, unsigned long long max,
+                 std::vector<unsigned long long> &parts) {
+    parts.clear();
+    std::stringstream ss(text);
+    std::string part;
+    while (std::getline(ss, part, '.')) {
+        if (part.empty() || part.size() > 10 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+        parts.push_back(std::stoull(part));
+        if (parts.back() > max) return false;
+    }
+    return !text.empty() && text.back() != '.' && parts.size() >= minParts && parts.size() <= maxParts;
 }
 
 std::vector<std::string> splitList(const std::string &text) {
@@ -66,10 +89,8 @@ struct Reader {
         if (equalNoCase(key, "WlanService")) return flag(key, value, wlanService);
         if (equalNoCase(key, "Tirsel")) return flag(key, value, tirsel);
         if (equalNoCase(key, "TirselServerAddress")) {
-            unsigned a, b, c, d;
-            char rest;
-            if (std::sscanf(value.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &rest) != 4 || a > 255 || b > 255 ||
-                c > 255 || d > 255)
+            std::vector<unsigned long long> parts;
+            if (!parseDotted(value, 4, 4, 255, parts))
                 return fail("'TirselServerAddress' needs a dotted IPv4 address, not '" + value + "'");
             tirselServerAddress = value;
             return true;
@@ -82,14 +103,19 @@ struct Reader {
         return false;
     }
 
-    bool number(const std::string &key, const std::string &value, long long &out) {
+    // A number in [min, max]; the message gives the range.
+    bool number(const std::string &key, const std::string &value, long long &out, long long min = 0,
+                long long max = 0xFFFFFFFFll) {
         if (!parseNumber(value, out)) return fail("'" + key + "' needs a number, not '" + value + "'");
+        if (out < min || out > max)
+            return fail("'" + key + "' is " + std::to_string(min) + " to " + std::to_string(max) + ", not '" + value +
+                        "'");
         return true;
     }
 
     bool flag(const std::string &key, const std::string &value, bool &out) {
         long long n;
-        if (!number(key, value, n)) return false;
+        if (!number(key, value, n, 0, 1)) return false;
         out = n != 0;
         return true;
     }
@@ -97,11 +123,12 @@ struct Reader {
     bool system(const std::string &key, const std::string &value) {
         long long n = 0;
         if (equalNoCase(key, "Version")) {
-            unsigned major = 0, minor = 0, build = 0;
-            int got = std::sscanf(value.c_str(), "%u.%u.%u", &major, &minor, &build);
-            if (got < 2) return fail("'Version' is major.minor[.build], not '" + value + "'");
+            std::vector<unsigned long long> parts;
+            if (!parseDotted(value, 2, 3, 0xFFFFFFFFull, parts))
+                return fail("'Version' is major.minor[.build], not '" + value + "'");
             BYTE type = m.os.productType;
-            m.setWindows(major, minor, build, type);
+            m.setWindows(static_cast<DWORD>(parts[0]), static_cast<DWORD>(parts[1]),
+                         parts.size() > 2 ? static_cast<DWORD>(parts[2]) : 0, type);
             return true;
         }
         if (equalNoCase(key, "Architecture")) {
@@ -120,30 +147,34 @@ struct Reader {
             return true;
         }
         if (equalNoCase(key, "ServicePack")) {
-            unsigned major = 0, minor = 0;
-            if (std::sscanf(value.c_str(), "%u.%u", &major, &minor) < 1) return fail("'ServicePack' is major.minor");
-            m.os.servicePackMajor = static_cast<WORD>(major);
-            m.os.servicePackMinor = static_cast<WORD>(minor);
+            std::vector<unsigned long long> parts;
+            if (!parseDotted(value, 1, 2, 0xFFFF, parts))
+                return fail("'ServicePack' is major[.minor], each 0 to 65535, not '" + value + "'");
+            m.os.servicePackMajor = static_cast<WORD>(parts[0]);
+            m.os.servicePackMinor = static_cast<WORD>(parts.size() > 1 ? parts[1] : 0);
             return true;
         }
+        // Each field takes what its record holds: the documented codes, the
+        // width of the field, or 0 and 1 for a switch.
         struct NumberField {
             const char *name;
+            long long min, max;
             std::function<void(long long)> set;
         };
         const NumberField fields[] = {
-            {"PlatformId", [&](long long v) { m.os.platformId = static_cast<DWORD>(v); }},
-            {"ProductType", [&](long long v) { m.os.productType = static_cast<BYTE>(v); }},
-            {"SuiteMask", [&](long long v) { m.os.suiteMask = static_cast<WORD>(v); }},
-            {"ServerR2", [&](long long v) { m.os.serverR2 = static_cast<int>(v); }},
-            {"Wow64", [&](long long v) { m.os.wow64 = v != 0; }},
-            {"IsWow64Process", [&](long long v) { m.os.hasIsWow64Process = v != 0; }},
-            {"GetProductInfo", [&](long long v) { m.os.hasGetProductInfo = v != 0; }},
-            {"ProductInfo", [&](long long v) { m.os.productInfo = static_cast<DWORD>(v); }},
-            {"VersionQueryFails", [&](long long v) { m.os.versionQueryFails = v != 0; }},
+            {"PlatformId", 0, 2, [&](long long v) { m.os.platformId = static_cast<DWORD>(v); }},
+            {"ProductType", 1, 3, [&](long long v) { m.os.productType = static_cast<BYTE>(v); }},
+            {"SuiteMask", 0, 0xFFFF, [&](long long v) { m.os.suiteMask = static_cast<WORD>(v); }},
+            {"ServerR2", 0, 0x7FFFFFFF, [&](long long v) { m.os.serverR2 = static_cast<int>(v); }},
+            {"Wow64", 0, 1, [&](long long v) { m.os.wow64 = v != 0; }},
+            {"IsWow64Process", 0, 1, [&](long long v) { m.os.hasIsWow64Process = v != 0; }},
+            {"GetProductInfo", 0, 1, [&](long long v) { m.os.hasGetProductInfo = v != 0; }},
+            {"ProductInfo", 0, 0xFFFFFFFFll, [&](long long v) { m.os.productInfo = static_cast<DWORD>(v); }},
+            {"VersionQueryFails", 0, 1, [&](long long v) { m.os.versionQueryFails = v != 0; }},
         };
         for (auto &f : fields)
             if (equalNoCase(key, f.name)) {
-                if (!number(key, value, n)) return false;
+                if (!number(key, value, n, f.min, f.max)) return false;
                 f.set(n);
                 return true;
             }
@@ -216,9 +247,12 @@ struct Reader {
     // ends; keys not given keep the defaults of sim::Adapter.
     std::unique_ptr<Adapter> pendingAdapter;
     bool pendingMakerDriver = true;
-    int pendingIdLine = 0;  // where the pending adapter's NetCfgInstanceId was given
-    // Each adapter's NetCfgInstanceId and its line (0: the default).
+    int pendingSectionLine = 0;  // the pending adapter's section header
+    int pendingIdLine = 0;       // where its NetCfgInstanceId was given
+    int pendingDriverLine = 0;   // where its DriverInstance was given
+    // Each adapter's NetCfgInstanceId and its line.
     std::vector<std::pair<std::string, int>> instanceIds;
+    std::vector<std::string> driverInstances;
 
     bool adapter(const std::string &key, const std::string &value) {
         Adapter &a = *pendingAdapter;
@@ -231,6 +265,7 @@ struct Reader {
             if (equalNoCase(key, name)) {
                 *field = value;
                 if (field == &a.netCfgInstanceId) pendingIdLine = line;
+                if (field == &a.driverInstance) pendingDriverLine = line;
                 return true;
             }
         if (equalNoCase(key, "HardwareIds")) {
@@ -243,14 +278,36 @@ struct Reader {
         return fail("unknown key '" + key + "' in [Adapter]");
     }
 
-    void flushAdapter() {
-        if (!pendingAdapter) return;
-        instanceIds.emplace_back(pendingAdapter->netCfgInstanceId, pendingIdLine ? pendingIdLine : line);
-        pendingIdLine = 0;
+    // Adds the pending adapter. Two adapters never share a driver key or a
+    // device path (its NetCfgInstanceId): the second would take over the
+    // first one's settings or device. The fault names the line that gave
+    // the shared value, or the section when it is the default.
+    bool flushAdapter() {
+        if (!pendingAdapter) return true;
+        const Adapter &a = *pendingAdapter;
+        const int idLine = pendingIdLine ? pendingIdLine : pendingSectionLine;
+        const int driverLine = pendingDriverLine ? pendingDriverLine : pendingSectionLine;
+        const int current = line;
+        for (const auto &other : driverInstances)
+            if (equalNoCase(other, a.driverInstance)) {
+                line = driverLine;
+                return fail("another [Adapter] has the driver key '" + a.driverInstance + "' (DriverInstance)");
+            }
+        for (const auto &[other, otherLine] : instanceIds)
+            if (equalNoCase(other, a.netCfgInstanceId)) {
+                line = idLine;
+                return fail("another [Adapter] has the device path of '" + a.netCfgInstanceId +
+                            "' (NetCfgInstanceId)");
+            }
+        line = current;
+        instanceIds.emplace_back(a.netCfgInstanceId, idLine);
+        driverInstances.push_back(a.driverInstance);
+        pendingIdLine = pendingDriverLine = 0;
         if (pendingMakerDriver) driver::addMakerAdapter(m, std::move(*pendingAdapter));
         else m.addAdapter(std::move(*pendingAdapter));
         pendingAdapter.reset();
         pendingMakerDriver = true;
+        return true;
     }
 
     // The WLAN service names its interfaces by the adapters' GUIDs.
@@ -305,7 +362,7 @@ bool readMachineFile(std::istream &in, Reader &r) {
     auto flushFile = [&]() {
         if (equalNoCase(section, "File")) machine->files.write(argument, fileContent);
         fileContent.clear();
-        r.flushAdapter();
+        return r.flushAdapter();
     };
     while (std::getline(in, raw)) {
         ++r.line;
@@ -323,7 +380,7 @@ bool readMachineFile(std::istream &in, Reader &r) {
                 break;
             }
         if (text[0] == '[') {
-            flushFile();
+            if (!flushFile()) return false;
             if (text.back() != ']') {
                 return r.fail("section header without ']'");
             }
@@ -342,7 +399,10 @@ bool readMachineFile(std::istream &in, Reader &r) {
             if (!argumentOptional && needsArgument == argument.empty()) {
                 return r.fail(needsArgument ? "[" + section + "] needs a path" : "[" + section + "] takes no argument");
             }
-            if (equalNoCase(section, "Adapter")) r.pendingAdapter = std::make_unique<Adapter>();
+            if (equalNoCase(section, "Adapter")) {
+                r.pendingAdapter = std::make_unique<Adapter>();
+                r.pendingSectionLine = r.line;
+            }
             if (equalNoCase(section, "File")) {
                 std::filesystem::path host;
                 if (!machine->files.map(argument, host)) {
@@ -381,7 +441,7 @@ bool readMachineFile(std::istream &in, Reader &r) {
         else if (equalNoCase(section, "Components")) ok = r.components(key, value);
         if (!ok) return false;
     }
-    flushFile();
+    if (!flushFile()) return false;
     if (r.wlanService) {
         if (!r.instanceIdsAreGuids()) return false;
         installWlanService(*machine);

@@ -22,15 +22,7 @@
 
 namespace ap_defaults {
 
-bool IniPath(LPSTR out) {
-    out[0] = '\0';
-    char dir[MAX_PATH] = {};
-    GetHostProgramDirectory(dir);
-    if (!dir[0] || lstrlenA(dir) + lstrlenA(kIniFileName) + 1 > static_cast<int>(kIniPathSize)) return false;
-    lstrcpynA(out, dir, kIniPathSize);
-    lstrcpynA(out + lstrlenA(out), kIniFileName, kIniPathSize - lstrlenA(out));
-    return true;
-}
+bool IniPath(LPSTR out) { return BuildHostProgramFilePath(kIniFileName, out, kIniPathSize); }
 
 std::string IniValue(LPCSTR iniPath, LPCSTR section, LPCSTR fallback, DWORD bufferSize) {
     std::string buffer(bufferSize, '\0');

@@ -2,10 +2,12 @@
 // the case, the library is loaded on it and the export called by name.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "ap_fixture.h"
 #include "korvane_library.h"
+#include "wlan_service.h"
 
 using kvtest::KorvaneLibrary;
 using kvtest::call;
@@ -254,8 +256,9 @@ TEST(SystemExports, ZeroConfigStopWithoutServiceOrManager) {
 }
 
 // The state of the service is anyone's to ask; stopping it is an
-// administrator's. A standard user learns the real state, and the stop is
-// refused to them by the service manager, not by the question.
+// administrator's. A standard user learns the real state, the service
+// manager refuses them the stop, and the stop answers 0 as long as the
+// service keeps running.
 TEST(SystemExports, ZeroConfigStateForEveryUserAndTheStopForAdministrators) {
     const struct {
         const char *user;
@@ -266,8 +269,8 @@ TEST(SystemExports, ZeroConfigStateForEveryUserAndTheStopForAdministrators) {
         {"standard user", [](sim::Machine &m) { m.setStandardUser(); }, false},
     };
     for (const auto &user : users) {
-        for (DWORD state : {DWORD{SERVICE_RUNNING}, DWORD{SERVICE_STOPPED}}) {
-            SCOPED_TRACE(std::string(user.user) + (state == SERVICE_RUNNING ? ", running" : ", stopped"));
+        for (DWORD state : {DWORD{SERVICE_RUNNING}, DWORD{SERVICE_STOPPED}, DWORD{SERVICE_STOP_PENDING}}) {
+            SCOPED_TRACE(std::string(user.user) + ", state " + std::to_string(state));
             sim::Machine m;
             m.setWindows(5, 1, 2600);
             sim::Adapter &adapter = sim::driver::addMakerAdapter(m);
@@ -279,11 +282,51 @@ TEST(SystemExports, ZeroConfigStateForEveryUserAndTheStopForAdministrators) {
             const AdapterRecord record = kvtest::recordOf(adapter);
             ASSERT_EQ((call<LONG(const AdapterRecord *, LONG, LONG)>(lib, "KOVA_AdapterSelect", &record, 0, 0)), 1);
             EXPECT_EQ(call<LONG()>(lib, "KOVA_IsZeroConfig"), state == SERVICE_RUNNING ? 1 : 0);
-            EXPECT_NE(call<LONG()>(lib, "KOVA_StopXpZeroConfig"), 0) << "the manager opens for everyone";
-            const bool sent = state == SERVICE_RUNNING && user.stops;
+            const bool sent = state != SERVICE_STOPPED && user.stops;
+            const bool stopping = sent || state != SERVICE_RUNNING;
+            EXPECT_EQ(call<LONG()>(lib, "KOVA_StopXpZeroConfig") != 0, stopping);
             EXPECT_EQ(m.service("WZCSVC")->controlsReceived.size(), sent ? 1u : 0u);
             EXPECT_EQ(m.service("WZCSVC")->state, sent ? DWORD{SERVICE_STOP_PENDING} : state);
+            EXPECT_EQ(m.handles.openCount(), 0u);
             call<void()>(lib, "KOVA_DeInitial");
+        }
+    }
+}
+
+// Companion libraries come from beside the calling program, whatever valid
+// path it has: one of 256 to 259 characters is read in full on every
+// system, and a library path of exactly 259 characters is loaded.
+TEST(SystemExports, CompanionsBesideAProgramWithALongPath) {
+    const struct {
+        const char *name;
+        DWORD major, minor;
+        bool amd64;
+    } systems[] = {{"XP", 5, 1, false}, {"Windows 7", 6, 1, false}, {"Windows 7 x64", 6, 1, true}};
+    // 243 characters of directory with its backslash: "CiscoEapFast.dll"
+    // beside it makes 259.
+    const std::string directory = "C:\\" + std::string(239, 'd') + "\\";
+    for (const auto &system : systems) {
+        for (size_t programLength : {size_t{256}, size_t{259}}) {
+            SCOPED_TRACE(std::string(system.name) + ", program path of " + std::to_string(programLength));
+            sim::Machine m;
+            m.setWindows(system.major, system.minor, system.major < 6 ? 2600 : 7601);
+            m.setArchitecture(system.amd64);
+            if (system.major >= 6) sim::installWlanService(m);
+            m.programPath = directory + std::string(programLength - directory.size() - 4, 'v') + ".exe";
+            ASSERT_EQ(m.programPath.size(), programLength);
+            sim::Module &tirsel = m.modules.add(directory + "Tirsel.dll");
+            sim::Module &cert = m.modules.add(directory + "QuCertMgr.dll");
+            sim::Module &eap = m.modules.add(directory + "CiscoEapFast.dll");
+            ASSERT_EQ(directory.size() + std::strlen("CiscoEapFast.dll"), 259u);
+            KorvaneLibrary lib(m);
+            EXPECT_EQ((call<LONG(LPCSTR, HWND)>(lib, "KOVA_Initial", KORVANE_CALLER_TAG, nullptr)), 1);
+            EXPECT_TRUE(tirsel.loaded());
+            EXPECT_EQ(cert.loaded(), system.major >= 6);
+            EXPECT_EQ(eap.loaded(), system.major >= 6);
+            call<void()>(lib, "KOVA_DeInitial");
+            EXPECT_FALSE(tirsel.loaded());
+            EXPECT_FALSE(cert.loaded());
+            EXPECT_FALSE(eap.loaded());
         }
     }
 }

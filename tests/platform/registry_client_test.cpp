@@ -189,7 +189,7 @@ TEST_F(RegistryClientTest, EveryWriteIsForwardedWithItsRequest) {
         {"create key",
          [&] { return c->CreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quenta\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr, 0); },
          2, [&] { return machine.registry.find("HKLM\\SOFTWARE\\Quenta\\New") != nullptr; }},
-        {"delete value", [&] { return c->DeleteValue(radio, "Gone", kRadioKey, 0); }, 4,
+        {"delete value", [&] { return c->DeleteValue(radio, "Gone", HKEY_LOCAL_MACHINE, kRadioKey, 0); }, 4,
          [&] { return !machine.registry.value(kRadioPath, "Gone"); }},
         {"delete key", [&] { return c->DeleteKey(quenta, "Leaf", "SOFTWARE\\Quenta", 0); }, 3,
          [&] { return !machine.registry.find("HKLM\\SOFTWARE\\Quenta\\Leaf"); }},
@@ -316,7 +316,7 @@ TEST_F(RegistryClientTest, WriteTooLargeForTheRequestKeepsTheWin32Error) {
              return c->SetValue(radio, "Blob", 0, REG_BINARY, blob.data(), static_cast<DWORD>(blob.size()), kRadioKey, 0,
                                 HKEY_LOCAL_MACHINE, 0);
          }},
-        {"value name", [&] { return c->DeleteValue(radio, longName.c_str(), kRadioKey, 0); }},
+        {"value name", [&] { return c->DeleteValue(radio, longName.c_str(), HKEY_LOCAL_MACHINE, kRadioKey, 0); }},
     };
     for (auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -477,7 +477,10 @@ TEST_F(PasswordValueTest, WhichValuesAreScrambled) {
         EXPECT_EQ(crypt.IsEncrypted(s.c_str()) == 1, row.scrambled) << s;
         if (row.scrambled) {
             EXPECT_EQ(s.size(), CPasswordCrypt::ScrambledLength(13));
-            EXPECT_EQ(machine.registry.value(kRadioPath, row.name)->data.back(), 0);  // stored with its terminator
+            // Set with the scrambled text's length; Windows keeps the
+            // terminator that follows it.
+            EXPECT_EQ(machine.registry.value(kRadioPath, row.name)->data.size(), s.size() + 1);
+            EXPECT_EQ(machine.registry.value(kRadioPath, row.name)->data.back(), 0);
         } else {
             EXPECT_EQ(s, "secret phrase");
         }
@@ -570,6 +573,9 @@ TEST_F(PasswordValueTest, ForwardedPasswordTravelsScrambled) {
     std::string wire(buffer.begin(), buffer.end());
     EXPECT_EQ(wire.find(secret), std::string::npos);
     EXPECT_EQ(crypt.IsEncrypted(stored("WPAPSK").c_str()), 1);
+    // The service stores the scrambled text as sent: its length, no
+    // terminator.
+    EXPECT_EQ(machine.registry.value(kRadioPath, "WPAPSK")->data.size(), CPasswordCrypt::ScrambledLength(8));
     EXPECT_FALSE(machine.debug.contains(secret));
 }
 

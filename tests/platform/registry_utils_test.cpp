@@ -150,6 +150,29 @@ TEST_F(RegistryUtilsTest, DeleteKeyTreeAndValue) {
     EXPECT_EQ(DeleteRegValue(HKEY_LOCAL_MACHINE, kKey, "C"), -5);
 }
 
+// The service's delete request names no root and means HKEY_LOCAL_MACHINE:
+// a failed delete under another root keeps its failure and never reaches
+// the service, which would delete the HKLM value of the same path. A denied
+// delete under HKLM still goes to it.
+TEST_F(RegistryUtilsTest, OnlyAMachineDeleteGoesToTheService) {
+    const char kRadio[] = "SOFTWARE\\Quenta\\Radio";
+    machine.setWindows(5, 1, 2600);
+    machine.setStandardUser();
+    machine.registryService.install(machine);
+    machine.registry.setDword("HKLM\\SOFTWARE\\Quenta\\Radio", "Mode", 1);
+    machine.registry.create("HKCU\\SOFTWARE\\Quenta\\Radio");
+    start("DebugMode=1\r\nAllowStandardUserSetAdvance=1\r\n");
+    EXPECT_EQ(DeleteRegValue(HKEY_CURRENT_USER, kRadio, "Mode"), -5);
+    EXPECT_TRUE(machine.registryService.received().empty());
+    EXPECT_EQ(machine.registry.dwordValue("HKLM\\SOFTWARE\\Quenta\\Radio", "Mode"), 1u);
+    EXPECT_TRUE(machine.debug.contains("outside HKEY_LOCAL_MACHINE, not forwarded"));
+
+    EXPECT_EQ(DeleteRegValue(HKEY_LOCAL_MACHINE, kRadio, "Mode"), 1);
+    ASSERT_EQ(machine.registryService.received().size(), 1u);
+    EXPECT_EQ(machine.registryService.received()[0][0], REGREQ_DELETE_VALUE);
+    EXPECT_FALSE(machine.registry.value("HKLM\\SOFTWARE\\Quenta\\Radio", "Mode"));
+}
+
 TEST_F(RegistryUtilsTest, EnumeratingSubkeys) {
     machine.registry.create(std::string(kMachineKey) + "\\Default");
     machine.registry.create(std::string(kMachineKey) + "\\ApDefault");

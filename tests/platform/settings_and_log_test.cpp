@@ -1,6 +1,7 @@
 // The settings object and the debug log, over the library's code directly.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "api/gvar.h"
@@ -70,13 +71,46 @@ TEST_F(SettingsTest, IniHelpersUseTheExtension) {
     EXPECT_STREQ(out, "none");
 }
 
-TEST_F(SettingsTest, ProgramPathTooLongGivesDefaults) {
-    // The executable's path is read into 256 bytes; a longer one cannot name
-    // the directory, and the defaults hold rather than a file elsewhere.
-    machine.programPath = "C:\\" + std::string(260, 'd') + "\\Velmar.exe";
-    machine.files.write("C:\\Windows\\Korvane.ini", "[Settings]\r\nDebugMode=1\r\n");
-    CIniSettings s;
-    EXPECT_EQ(s.GetDebugMode(), 0);
+// Korvane.ini is read only beside a program whose path fits 256 bytes with
+// its terminator; a longer one gives the defaults rather than a file
+// elsewhere (a bare name would be looked up in the Windows directory). The
+// files and libraries beside the program take any valid path.
+TEST_F(SettingsTest, SettingsFileNeedsAProgramPathOfAtMost255Characters) {
+    const std::string directory = "C:\\" + std::string(200, 'd') + "\\";
+    machine.files.write("C:\\Windows\\Korvane.ini", "[Settings]\r\nDebugMode=2\r\n");
+    const struct {
+        size_t programLength;
+        int debugMode;
+    } rows[] = {{255, 1}, {256, 0}, {259, 0}, {300, 0}};
+    for (DWORD major : {5u, 6u}) {
+        for (const auto &row : rows) {
+            SCOPED_TRACE("Windows " + std::to_string(major) + ", program path of " + std::to_string(row.programLength));
+            machine.setWindows(major, 1, major < 6 ? 2600 : 7601);
+            machine.programPath = directory + std::string(row.programLength - directory.size() - 4, 'v') + ".exe";
+            kvtest::writeSettings(machine, "DebugMode=1\r\n");
+            CIniSettings s;
+            EXPECT_EQ(s.GetDebugMode(), row.debugMode);
+            EXPECT_EQ(GetHostProgramPath(), machine.programPath);
+            char path[MAX_PATH];
+            EXPECT_TRUE(BuildHostProgramFilePath("HWID.ini", path, sizeof(path)));
+            EXPECT_EQ(std::string(path), directory + "HWID.ini");
+        }
+    }
+}
+
+// A file beside the program takes the whole room of its buffer and no more:
+// the separator is the program directory's own.
+TEST_F(SettingsTest, FileBesideTheProgramFitsItsBufferExactly) {
+    machine.programPath = "C:\\Tools\\Velmar.exe";
+    char path[20];
+    std::memset(path, 'x', sizeof(path));
+    EXPECT_TRUE(BuildHostProgramFilePath("Tirsel.dll", path, sizeof(path)));  // 9 + 10 + terminator
+    EXPECT_STREQ(path, "C:\\Tools\\Tirsel.dll");
+    EXPECT_FALSE(BuildHostProgramFilePath("Tirsel.dlls", path, sizeof(path)));
+    EXPECT_STREQ(path, "");
+    machine.programPath = "Velmar.exe";  // no directory to tell
+    EXPECT_FALSE(BuildHostProgramFilePath("Tirsel.dll", path, sizeof(path)));
+    EXPECT_STREQ(path, "");
 }
 
 class DebugLogTest : public SettingsTest {

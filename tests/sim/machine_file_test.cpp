@@ -45,6 +45,7 @@ TEST(MachineFile, DescribesThePc) {
     EXPECT_EQ(m->os.minor, 1u);
     EXPECT_EQ(m->os.build, 2600u);
     EXPECT_EQ(m->os.suiteMask, 0x0300);
+    EXPECT_EQ(m->os.productType, VER_NT_WORKSTATION);
     EXPECT_TRUE(m->os.amd64);
     EXPECT_TRUE(m->os.wow64);
     EXPECT_TRUE(m->user.inAdministrators());
@@ -86,13 +87,40 @@ TEST(MachineFile, FaultsNameTheLine) {
         {"[Components]\nWlanService=1\n[Adapter]\nFriendlyName=Wi-Fi\nNetCfgInstanceId=eth0\n",
          "line 5: 'NetCfgInstanceId' is a GUID"},
         {"[Adapter 1]\nNetCfgInstanceId={12345678-1234-1234-1234-1234567890AB}\n[Adapter 2]\n"
-         "NetCfgInstanceId={12345678-1234-1234-1234-1234567890A}\n[Components]\nWlanService=1\n",
+         "NetCfgInstanceId={12345678-1234-1234-1234-1234567890A}\nDriverInstance=0012\n[Components]\nWlanService=1\n",
          "line 4: 'NetCfgInstanceId' is a GUID"},
         {"[File C:\\]\n|x\n", "line 1: 'C:\\' names a folder"},
         {"[File C:\\Windows\\]\n", "line 1: 'C:\\Windows\\' names a folder"},
         {"[File C:\\a.ini]\n|x\n[File C:\\a.ini\\b.ini]\n", "line 3: "},
         {"[User]\nGroups=S-1Fails=0\n", "line 2: 'S-1Fails=0' is not a SID"},
         {"[User]\nGroups=S-1-5-32-, S-1-1-0\n", "line 2: 'S-1-5-32-' is not a SID"},
+        // Values out of their field's range, or with text after them.
+        {"[System]\nProductType=257\n", "line 2: 'ProductType' is 1 to 3, not '257'"},
+        {"[System]\nProductType=0\n", "line 2: 'ProductType' is 1 to 3"},
+        {"[System]\nSuiteMask=0x10000\n", "line 2: 'SuiteMask' is 0 to 65535, not '0x10000'"},
+        {"[System]\nPlatformId=-1\n", "line 2: 'PlatformId' is 0 to 2, not '-1'"},
+        {"[System]\nWow64=2\n", "line 2: 'Wow64' is 0 to 1"},
+        {"[System]\nProductInfo=0x100000000\n", "line 2: 'ProductInfo' is 0 to 4294967295"},
+        {"[System]\nServerR2=1x\n", "line 2: 'ServerR2' needs a number, not '1x'"},
+        {"[System]\nVersion=5.1.2600junk\n", "line 2: 'Version' is major.minor[.build], not '5.1.2600junk'"},
+        {"[System]\nVersion=5.1.2600 Service Pack 3\n", "line 2: 'Version' is major.minor[.build]"},
+        {"[System]\nVersion=6.1.7601.5\n", "line 2: 'Version' is major.minor[.build]"},
+        {"[System]\nVersion=6..1\n", "line 2: 'Version' is major.minor[.build]"},
+        {"[System]\nVersion=6.4294967296\n", "line 2: 'Version' is major.minor[.build]"},
+        {"[System]\nServicePack=3.x\n", "line 2: 'ServicePack' is major[.minor]"},
+        {"[System]\nServicePack=65536\n", "line 2: 'ServicePack' is major[.minor]"},
+        {"[Registry HKLM\\Soft]\nv=dword:-1\n", "line 2: 'v' is 0 to 4294967295"},
+        {"[Components]\nTirselServerAddress=+1.2.3.4\n", "line 2: 'TirselServerAddress' needs"},
+        // Two adapters never share a driver key or a device path.
+        {"[Adapter 1]\nDriverInstance=0007\nNetCfgInstanceId={11111111-2222-3333-4444-555555555555}\n"
+         "[Adapter 2]\nNetCfgInstanceId={11111111-2222-3333-4444-555555555555}\nDriverInstance=0007\n",
+         "line 6: another [Adapter] has the driver key '0007'"},
+        {"[Adapter 1]\nDriverInstance=0011\n[Adapter 2]\nDriverInstance=0012\n",
+         "line 3: another [Adapter] has the device path"},
+        {"[Adapter]\n[Adapter]\n[System]\n", "line 2: another [Adapter] has the driver key"},
+        {"[Adapter 1]\nDriverInstance=0011\nNetCfgInstanceId={A}\n[Adapter 2]\nDriverInstance=0012\n"
+         "NetCfgInstanceId={a}\n",
+         "line 6: another [Adapter] has the device path of '{a}'"},
     };
     for (auto &row : rows) {
         SCOPED_TRACE(row.content);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
+#include <string>
+
 #include "machine.h"
 
 namespace {
@@ -50,6 +53,41 @@ TEST(Modules, BareNamesFollowTheSearchOrderAndMissingOnesFail) {
     auto requests = m.modules.loadRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1], "C:\\Nowhere\\Tirsel.dll");
+}
+
+// The program's own path, cut as each Windows version cuts it when the
+// buffer is too small: Vista and later keep room for the terminator and say
+// so, 2000 and XP fill the buffer with no terminator and report success.
+TEST(ModuleFileName, ACutPathFollowsTheWindowsVersion) {
+    const struct {
+        const char *name;
+        DWORD major, minor;
+        bool terminated;
+        DWORD error;
+    } rows[] = {
+        {"XP", 5, 1, false, ERROR_SUCCESS},
+        {"2000", 5, 0, false, ERROR_SUCCESS},
+        {"Windows 7", 6, 1, true, ERROR_INSUFFICIENT_BUFFER},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        sim::Machine m;
+        sim::ScopedMachine scope(m);
+        m.setWindows(row.major, row.minor, 2600);
+        m.programPath = "C:\\Tools\\Velmar.exe";  // 19 characters
+        char out[32];
+        std::memset(out, 'x', sizeof(out));
+        EXPECT_EQ(GetModuleFileNameA(nullptr, out, 20), 19u);
+        EXPECT_STREQ(out, "C:\\Tools\\Velmar.exe");
+
+        std::memset(out, 'x', sizeof(out));
+        SetLastError(0xdeadbeef);
+        EXPECT_EQ(GetModuleFileNameA(nullptr, out, 19), 19u);
+        EXPECT_EQ(GetLastError(), row.error);
+        EXPECT_EQ(std::string(out, 18), "C:\\Tools\\Velmar.ex");
+        EXPECT_EQ(out[18], row.terminated ? '\0' : 'e');
+        EXPECT_EQ(out[19], 'x');  // nothing past the buffer
+    }
 }
 
 }  // namespace

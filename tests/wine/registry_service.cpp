@@ -2,7 +2,10 @@
 // forwarding path: it serves the service's interface on its local RPC
 // endpoint with server stubs generated from platform/KorvaneRegistry.idl and
 // appends every request buffer it receives, whole, to a record file. It
-// applies nothing. The mode makes its first request go wrong:
+// applies nothing: the test's key cannot be created by any process (a
+// non-volatile key under a volatile one), so a service that applied the
+// requests would store nothing either. The mode makes its first request go
+// wrong:
 //
 //   registry_service.exe RECORD_FILE READY_EVENT MODE
 //     serve   every call is taken

@@ -4,6 +4,10 @@
 // service's request layout gives them; a service that faults, ends during
 // the call or refuses the caller must leave this program running with the
 // write's failure code, and the next write must reach the service again.
+// The service answers nothing, so the library reads a forwarded value back:
+// here the key cannot be made by anyone (see below), the value is never
+// there, and every forwarded write must report its failure (-6, the value)
+// although its requests arrived.
 //
 //   rpc_forwarding.exe Korvane.dll registry_service.exe
 //
@@ -194,8 +198,8 @@ int main(int argc, char **argv) {
         Library lib(argv[1]);
         check(lib.Loaded(), "Korvane.dll loaded");
         if (lib.Loaded()) {
-            check(lib.WriteText("Greeting", "hello") == 1, "text write forwarded, reported as done");
-            check(lib.WriteDword("Channel", 11) == 1, "number write forwarded, reported as done");
+            check(lib.WriteText("Greeting", "hello") == -6, "text write forwarded, not read back: reported failed");
+            check(lib.WriteDword("Channel", 11) == -6, "number write forwarded, not read back: reported failed");
             const DWORD eleven = 11;
             CompareRecords(record,
                            {CreateKeyRequest(),
@@ -206,7 +210,8 @@ int main(int argc, char **argv) {
             // A password value travels in its scrambled form only.
             ClearRecord(record);
             const char passphrase[] = "correct horse battery";
-            check(lib.WriteText("WPAPSK", passphrase) == 1, "password write forwarded, reported as done");
+            check(lib.WriteText("WPAPSK", passphrase) == -6,
+                  "password write forwarded, not read back: reported failed");
             std::vector<std::vector<BYTE>> got = ReadRecords(record);
             const std::string bytes = got.size() == 2 ? std::string(got[1].begin(), got[1].end()) : std::string();
             check(got.size() == 2 && bytes.find("WPAPSK") != std::string::npos &&
@@ -233,7 +238,8 @@ int main(int argc, char **argv) {
         check(first == -4, std::string(f.what) + ": the write fails with -4 (its key), got " + std::to_string(first));
         if (!service.Running()) check(service.Start("serve"), std::string(f.mode) + ": service listens again");
         LONG next = lib.WriteText("Greeting", "again");
-        check(next == 1, std::string(f.what) + ": the next write binds again and is forwarded, got " + std::to_string(next));
+        check(next == -6, std::string(f.what) + ": the next write binds again and is forwarded (its requests below), "
+                                                "not read back, got " + std::to_string(next));
         std::vector<Request> expected;
         if (f.recorded) expected.push_back(CreateKeyRequest());
         expected.push_back(CreateKeyRequest());

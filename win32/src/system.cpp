@@ -151,11 +151,20 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
 }
 
 namespace {
-// Copies text as the Win32 path getters do: truncated to nSize-1 characters
-// plus a terminator, returning nSize and ERROR_INSUFFICIENT_BUFFER when cut.
-DWORD copyPath(const std::string &text, LPSTR out, DWORD size) {
-    if (!out || size == 0) return fail(ERROR_INSUFFICIENT_BUFFER, static_cast<DWORD>(0));
+// Copies a module path as GetModuleFileNameA does when the buffer is too
+// small. Vista and later cut it to nSize-1 characters plus a terminator,
+// return nSize and set ERROR_INSUFFICIENT_BUFFER; Windows 2000 and XP copy
+// nSize characters with no terminator, return nSize and leave the last error
+// at ERROR_SUCCESS (and return 0 for nSize 0).
+DWORD copyModulePath(const std::string &text, LPSTR out, DWORD size) {
+    const bool beforeVista = machine().os.major < 6;
+    if (size == 0) return fail(beforeVista ? ERROR_SUCCESS : ERROR_INSUFFICIENT_BUFFER, static_cast<DWORD>(0));
+    if (!out) return fail(ERROR_INVALID_PARAMETER, static_cast<DWORD>(0));
     if (text.size() >= size) {
+        if (beforeVista) {
+            std::memcpy(out, text.data(), size);
+            return fail(ERROR_SUCCESS, size);
+        }
         std::memcpy(out, text.data(), size - 1);
         out[size - 1] = '\0';
         return fail(ERROR_INSUFFICIENT_BUFFER, size);
@@ -170,7 +179,7 @@ DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR out, DWORD size) {
     if (!module || module == reinterpret_cast<HMODULE>(0x00400000)) path = machine().programPath;
     else if (const char *system = systemModuleName(module)) path = machine().files.systemDirectory + "\\" + system;
     else return fail(ERROR_MOD_NOT_FOUND, static_cast<DWORD>(0));
-    return copyPath(path, out, size);
+    return copyModulePath(path, out, size);
 }
 
 UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size) {
