@@ -352,7 +352,7 @@ TEST_F(NotifyTest, ConcurrentDeliveriesWhileTheCallerRebindsLoseNothing) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < kEach; ++i) wlan->notify(own, kIhv, 0, ihv(static_cast<DWORD>(t + 1)));
+            for (int i = 0; i < kEach; ++i) wlan->notify(own, kIhv, 0, ihv(static_cast<DWORD>(t + 1), static_cast<DWORD>(i)));
         });
     // The caller's thread selects adapters meanwhile; IHV events do not
     // depend on the interface, so every one must arrive.
