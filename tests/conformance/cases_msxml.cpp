@@ -107,6 +107,19 @@ KV_CASE(msxml_load_refuses_what_is_not_well_formed) {
     }
 }
 
+KV_CASE(msxml_load_needs_its_result_pointer) {
+    Com com;
+    IXMLDOMDocument2 *document = NewDocument(kClsidDomDocument);
+    REQUIRE(document != nullptr);
+    for (const char *text : {"<a/>", "<a>"}) {
+        KV_ROW(text);
+        BSTR xml = Bstr(text);
+        CHECK_EQ(document->loadXML(xml, nullptr), E_INVALIDARG);
+        SysFreeString(xml);
+    }
+    document->Release();
+}
+
 KV_CASE(msxml_loaded_document_gives_back_its_text) {
     Com com;
     IXMLDOMDocument2 *document = NewDocument(kClsidDomDocument);
