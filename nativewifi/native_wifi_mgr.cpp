@@ -32,17 +32,21 @@ constexpr DWORD kDriverStatisticsSize = 184;
 constexpr DWORD kWepIcvErrorsOffset = 176;
 
 // Notification objects whose registration the WLAN service would not end:
-// the service may still call them, so they stay reachable here, never
-// freed, for as long as the process runs. Plain pointers in static storage,
-// which nothing destroys at exit.
-constexpr LONG kRetainedSlots = 16;
-CNativeWiFiNotify *g_retainedNotify[kRetainedSlots] = {};
-std::atomic<LONG> g_retainedCount{0};
+// the service may still call them, so they stay reachable from here, never
+// freed, for as long as the process runs. The list head is a plain pointer
+// in static storage, which nothing destroys at exit.
+struct RetainedNotify {
+    CNativeWiFiNotify *notify;
+    RetainedNotify *next;
+};
+std::atomic<RetainedNotify *> g_retainedNotify{nullptr};
 
 void RetainForProcess(CNativeWiFiNotify *notify) {
     if (!notify) return;
-    LONG slot = g_retainedCount.fetch_add(1);
-    if (slot < kRetainedSlots) g_retainedNotify[slot] = notify;
+    auto *node = new (std::nothrow) RetainedNotify{notify, g_retainedNotify.load()};
+    if (!node) return;  // nothing to keep it with: it is left allocated all the same
+    while (!g_retainedNotify.compare_exchange_weak(node->next, node)) {
+    }
 }
 
 // wlanapi.dll is a system library: only the copy in the system directory is
