@@ -190,7 +190,8 @@ private:
     static constexpr DWORD kKeyPathSize = 256;
 
     HANDLE *m_phClient;
-    WLAN_INTERFACE_INFO *m_pInterface;
+    // Borrowed like the handle; no operation here names the interface.
+    [[maybe_unused]] WLAN_INTERFACE_INFO *m_pInterface;
     HMODULE m_hWlanApi;
     CNativeWiFiMgr *m_pManager;
     CRegistryClient *m_pRegistryClient;
