@@ -89,39 +89,23 @@ LONG ReadText(LPCSTR keyPath, LPCSTR valueName, char (&text)[kValueTextSize]) {
 
 // ---------------------------------------------------------------- worker threads
 //
-// One manager per process, so the stop's request and the connection name
-// live here for the threads to read. A start first waits for the previous
-// thread of its kind (each makes a single short call), so nothing is
-// changed under a thread that still reads it and no thread object is lost.
+// Each hosted-network object owns its workers and what they read: the stop
+// hands its thread the client handle and the force-stop function by value,
+// the launcher its own copy of the name. A start first waits for the
+// previous thread of its kind (each makes a single short call), so nothing
+// is changed under a thread that still reads it and no thread object is
+// lost; the object waits for all of them before it goes.
 
 const char kStandaloneAddress[] = "192.168.173.1";
 const char kMarvolt[] = "Marvolt.exe";
 const char kIcsDownArgument[] = "ICS_DOWN";
-constexpr DWORD kConnectionNameSize = 64;
-
-struct ForceStopRequest {
-    HANDLE *clientHandle;
-    PFN_WlanHostedNetworkForceStop forceStop;
-};
-
-// Built on first use, so that a caller during the module's static
-// initialisation finds it ready.
-CCriticalSection &g_workerMutex() {
-    static CCriticalSection section;
-    return section;
-}
-ForceStopRequest g_forceStopRequest = {};
-char g_connectionName[kConnectionNameSize] = {};
-std::unique_ptr<CWinThread> g_forceStopThread;
-std::unique_ptr<CWinThread> g_icsWanSelectionThread;
-std::unique_ptr<CWinThread> g_icsDownThread;
 
 void ReleaseWorker(std::unique_ptr<CWinThread> &thread) {
     if (thread) WaitForSingleObject(thread->m_hThread, INFINITE);
     thread.reset();
 }
 
-// Starts procedure into the released slot (g_workerMutex held); false,
+// Starts procedure into the released slot (the worker lock held); false,
 // with a log line naming the operation, when no thread could be made.
 bool StartWorker(std::unique_ptr<CWinThread> &slot, AFX_THREADPROC procedure, LPVOID parameter, LPCSTR operation) {
     slot.reset(AfxBeginThread(procedure, parameter));
@@ -132,11 +116,36 @@ bool StartWorker(std::unique_ptr<CWinThread> &slot, AFX_THREADPROC procedure, LP
 }
 
 UINT __cdecl ForceStopThread(LPVOID parameter) {
-    auto *request = static_cast<ForceStopRequest *>(parameter);
-    if (!request || !request->forceStop || !request->clientHandle) return ERROR_INVALID_PARAMETER;
+    auto *request = static_cast<const HostedForceStopRequest *>(parameter);
+    if (!request || !request->forceStop) return ERROR_INVALID_PARAMETER;
     DWORD reason = 0;
-    request->forceStop(*request->clientHandle, &reason, nullptr);
+    request->forceStop(request->clientHandle, &reason, nullptr);
     return 1;
+}
+
+// Appends text as one argument of a command line, as the C runtime and
+// CommandLineToArgvW split it: inside double quotes, with each run of
+// backslashes doubled where a quote follows it (the closing one included)
+// and each quote of the text escaped. Anything else is taken literally
+// between the quotes.
+void AppendQuotedArgument(std::string &commandLine, LPCSTR text) {
+    commandLine += '"';
+    size_t backslashes = 0;
+    for (LPCSTR c = text; *c; ++c) {
+        if (*c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (*c == '"') {
+            commandLine.append(2 * backslashes + 1, '\\');
+        } else {
+            commandLine.append(backslashes, '\\');
+        }
+        backslashes = 0;
+        commandLine += *c;
+    }
+    commandLine.append(2 * backslashes, '\\');
+    commandLine += '"';
 }
 
 // Runs Marvolt.exe from the calling program's directory (never by its bare
@@ -148,9 +157,12 @@ UINT RunMarvolt(LPCSTR argument, bool quoted) {
         DebugPrint("[Korvane] %s not started: no path beside the program\n", kMarvolt);
         return 0;
     }
-    char commandLine[MAX_PATH + kConnectionNameSize + 32] = {};
-    std::snprintf(commandLine, sizeof(commandLine), quoted ? "\"%s\" \"%s\"" : "\"%s\" %s", program, argument);
-    UINT started = WinExec(commandLine, SW_MINIMIZE);
+    std::string commandLine;
+    AppendQuotedArgument(commandLine, program);
+    commandLine += ' ';
+    if (quoted) AppendQuotedArgument(commandLine, argument);
+    else commandLine += argument;
+    UINT started = WinExec(commandLine.c_str(), SW_MINIMIZE);
     if (started <= 31) DebugPrint("[Korvane] %s not started (%u)\n", program, started);
     return 1;
 }
@@ -163,14 +175,13 @@ UINT __cdecl IcsWanSelectionThread(LPVOID parameter) {
 
 UINT __cdecl IcsDownThread(LPVOID) { return RunMarvolt(kIcsDownArgument, false); }
 
-// The name becomes one quoted argument: a quote would end it early and let
-// the rest pass as further arguments, and control characters have no place
-// in a connection name.
+// A quote is refused rather than escaped, and control characters have no
+// place in a connection name.
 bool ConnectionNameAcceptable(LPCSTR name) {
     if (!name || !name[0]) return false;
     DWORD length = 0;
     for (; name[length]; ++length) {
-        if (length + 1 >= kConnectionNameSize) return false;
+        if (length + 1 >= kHostedConnectionNameSize) return false;
         auto c = static_cast<unsigned char>(name[length]);
         if (c == '"' || c < 0x20 || c == 0x7F) return false;
     }
@@ -447,11 +458,11 @@ LONG CNativeWiFiHostedNetwork::StopUsing() {
                     reinterpret_cast<const BYTE *>(kStandaloneAddress), REG_SZ,
                     static_cast<DWORD>(sizeof(kStandaloneAddress) - 1)) != REGUTIL_OK)
         DebugPrint("[QC][Telmora] StopUsing(), Write \"StandaloneDhcpAddress\" value fail!\n");
-    CSingleLock lock(g_workerMutex());
-    ReleaseWorker(g_forceStopThread);
-    g_forceStopRequest.clientHandle = m_phClient;
-    g_forceStopRequest.forceStop = m_fnForceStop;
-    return StartWorker(g_forceStopThread, ForceStopThread, &g_forceStopRequest, "StopUsing") ? 1 : 0;
+    CSingleLock lock(m_workerLock);
+    ReleaseWorker(m_forceStopThread);
+    m_forceStopRequest.clientHandle = m_phClient ? *m_phClient : nullptr;
+    m_forceStopRequest.forceStop = m_fnForceStop;
+    return StartWorker(m_forceStopThread, ForceStopThread, &m_forceStopRequest, "StopUsing") ? 1 : 0;
 }
 
 BOOL CNativeWiFiHostedNetwork::StartIcsWanSelection(LPCSTR connectionName) {
@@ -459,24 +470,26 @@ BOOL CNativeWiFiHostedNetwork::StartIcsWanSelection(LPCSTR connectionName) {
         DebugPrint("[Korvane] CNativeWiFiHostedNetwork::StartIcsWanSelection(): connection name refused\n");
         return FALSE;
     }
-    CSingleLock lock(g_workerMutex());
-    ReleaseWorker(g_icsWanSelectionThread);
-    std::memset(g_connectionName, 0, sizeof(g_connectionName));
-    lstrcpynA(g_connectionName, connectionName, sizeof(g_connectionName));
-    return StartWorker(g_icsWanSelectionThread, IcsWanSelectionThread, g_connectionName, "StartIcsWanSelection")
+    CSingleLock lock(m_workerLock);
+    ReleaseWorker(m_icsWanSelectionThread);
+    std::memset(m_connectionName, 0, sizeof(m_connectionName));
+    lstrcpynA(m_connectionName, connectionName, sizeof(m_connectionName));
+    return StartWorker(m_icsWanSelectionThread, IcsWanSelectionThread, m_connectionName, "StartIcsWanSelection")
                ? TRUE
                : FALSE;
 }
 
 BOOL CNativeWiFiHostedNetwork::StartIcsDown() {
-    CSingleLock lock(g_workerMutex());
-    ReleaseWorker(g_icsDownThread);
-    return StartWorker(g_icsDownThread, IcsDownThread, nullptr, "StartIcsDown") ? TRUE : FALSE;
+    CSingleLock lock(m_workerLock);
+    ReleaseWorker(m_icsDownThread);
+    return StartWorker(m_icsDownThread, IcsDownThread, nullptr, "StartIcsDown") ? TRUE : FALSE;
 }
 
 void CNativeWiFiHostedNetwork::WaitForWorkers() {
-    CSingleLock lock(g_workerMutex());
-    ReleaseWorker(g_forceStopThread);
-    ReleaseWorker(g_icsWanSelectionThread);
-    ReleaseWorker(g_icsDownThread);
+    CSingleLock lock(m_workerLock);
+    ReleaseWorker(m_forceStopThread);
+    ReleaseWorker(m_icsWanSelectionThread);
+    ReleaseWorker(m_icsDownThread);
 }
+
+CNativeWiFiHostedNetwork::~CNativeWiFiHostedNetwork() { WaitForWorkers(); }

@@ -18,7 +18,9 @@
 #include <wlanapi.h>
 
 #include <cstddef>
+#include <memory>
 
+#include "afx/afxmt.h"
 #include "afx/afxwin.h"
 #include "softap/softap_records.h"
 
@@ -112,11 +114,22 @@ typedef DWORD(WINAPI *PFN_WlanHostedNetworkQueryStatus)(HANDLE, PVOID *, PVOID);
 typedef DWORD(WINAPI *PFN_WlanHostedNetworkSetSecondaryKey)(HANDLE, DWORD, PUCHAR, BOOL, BOOL, PDWORD, PVOID);
 typedef VOID(WINAPI *PFN_HostedWlanFreeMemory)(PVOID);
 
+// What the force-stop worker is handed: the handle and function by value.
+struct HostedForceStopRequest {
+    HANDLE clientHandle = nullptr;
+    PFN_WlanHostedNetworkForceStop forceStop = nullptr;
+};
+
+// The connection name's buffer, terminator included.
+constexpr DWORD kHostedConnectionNameSize = 64;
+
 class CNativeWiFiHostedNetwork {
 public:
     // Everything is borrowed from the manager.
     CNativeWiFiHostedNetwork(CNativeWiFiMgr *manager, HANDLE *clientHandle, WLAN_INTERFACE_INFO *interfaceRecord,
                              HMODULE wlanApi, CRegistryClient *registryClient);
+    // Waits for the workers still running.
+    ~CNativeWiFiHostedNetwork();
     CNativeWiFiHostedNetwork(const CNativeWiFiHostedNetwork &) = delete;
     CNativeWiFiHostedNetwork &operator=(const CNativeWiFiHostedNetwork &) = delete;
 
@@ -152,19 +165,22 @@ public:
     DWORD QueryStatus(HostedNetworkStatus *status);
 
     // Gives connection sharing back its standalone DHCP address and
-    // force-stops the hosted network on a worker thread, without waiting
-    // for it. 1 when the thread started, else 0.
+    // force-stops the hosted network on a worker thread with the client
+    // handle open now, without waiting for it. 1 when the thread started,
+    // else 0.
     LONG StopUsing();
     // Starts Marvolt.exe, from the calling program's directory, on a worker
     // thread: with the connection name as its one argument, or with
-    // "ICS_DOWN". TRUE when the thread started; a name that is empty, of 64
-    // bytes or more, or holds a double quote or a control character is
-    // refused and nothing starts.
+    // "ICS_DOWN". The name reaches the program as one exact argument under
+    // the command-line rules of the C runtime and CommandLineToArgvW. TRUE
+    // when the thread started; a name that is empty, of 64 bytes or more,
+    // or holds a double quote or a control character is refused and
+    // nothing starts.
     BOOL StartIcsWanSelection(LPCSTR connectionName);
     BOOL StartIcsDown();
-    // Waits for the force-stop and launcher threads still running and
-    // releases their thread objects.
-    static void WaitForWorkers();
+    // Waits for this object's force-stop and launcher threads still
+    // running and releases their thread objects.
+    void WaitForWorkers();
 
 private:
     void LoadHostedFunctions();
@@ -174,7 +190,8 @@ private:
     static constexpr DWORD kKeyPathSize = 256;
 
     HANDLE *m_phClient;
-    WLAN_INTERFACE_INFO *m_pInterface;
+    // Borrowed like the handle; no operation here names the interface.
+    [[maybe_unused]] WLAN_INTERFACE_INFO *m_pInterface;
     HMODULE m_hWlanApi;
     CNativeWiFiMgr *m_pManager;
     CRegistryClient *m_pRegistryClient;
@@ -186,4 +203,12 @@ private:
     PFN_WlanHostedNetworkSetSecondaryKey m_fnSetSecondaryKey = nullptr;
     PFN_WlanHostedNetworkForceStop m_fnForceStop = nullptr;
     PFN_HostedWlanFreeMemory m_fnWlanFreeMemory = nullptr;
+
+    // The workers and what they read, guarded by m_workerLock.
+    CCriticalSection m_workerLock;
+    HostedForceStopRequest m_forceStopRequest;
+    char m_connectionName[kHostedConnectionNameSize] = {};
+    std::unique_ptr<CWinThread> m_forceStopThread;
+    std::unique_ptr<CWinThread> m_icsWanSelectionThread;
+    std::unique_ptr<CWinThread> m_icsDownThread;
 };

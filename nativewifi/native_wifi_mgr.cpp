@@ -1,5 +1,6 @@
 #include "nativewifi/native_wifi_mgr.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -29,6 +30,24 @@ const char kEapFastFileName[] = "CiscoEapFast.dll";
 // NDIS_802_11_STATISTICS up to and including the WEP ICV error count.
 constexpr DWORD kDriverStatisticsSize = 184;
 constexpr DWORD kWepIcvErrorsOffset = 176;
+
+// Notification objects whose registration the WLAN service would not end:
+// the service may still call them, so they stay reachable from here, never
+// freed, for as long as the process runs. The list head is a plain pointer
+// in static storage, which nothing destroys at exit.
+struct RetainedNotify {
+    CNativeWiFiNotify *notify;
+    RetainedNotify *next;
+};
+std::atomic<RetainedNotify *> g_retainedNotify{nullptr};
+
+void RetainForProcess(CNativeWiFiNotify *notify) {
+    if (!notify) return;
+    auto *node = new (std::nothrow) RetainedNotify{notify, g_retainedNotify.load()};
+    if (!node) return;  // nothing to keep it with: it is left allocated all the same
+    while (!g_retainedNotify.compare_exchange_weak(node->next, node)) {
+    }
+}
 
 // wlanapi.dll is a system library: only the copy in the system directory is
 // loaded, never one found through the search path.
@@ -100,11 +119,30 @@ CNativeWiFiMgr::CNativeWiFiMgr(HWND notifyWindow, SoftAP *owner, HMODULE wlanApi
 }
 
 CNativeWiFiMgr::~CNativeWiFiMgr() {
-    // Closing the handle also ends the notification registration, before
-    // the notification object goes.
+    // Nothing that a registration or a worker names may go while the service
+    // can still call it: the hosted network's workers are waited for and the
+    // notifications unregistered while the handle is still open, and only
+    // then is the handle closed. A handle that would not close keeps its
+    // registration, so a notification object the service may still call is
+    // kept for the life of the process instead of being freed.
+    if (m_pHostedNetwork) m_pHostedNetwork->WaitForWorkers();
+    bool unregistered = !m_pNotify || m_pNotify->Unregister();
     if (m_hClient) {
-        if (m_fnWlanCloseHandle) m_fnWlanCloseHandle(m_hClient, nullptr);
+        DWORD closed = m_fnWlanCloseHandle ? m_fnWlanCloseHandle(m_hClient, nullptr) : ERROR_INVALID_PARAMETER;
+        if (closed == ERROR_SUCCESS) {
+            if (m_pNotify) m_pNotify->RegistrationEnded();
+            unregistered = true;
+        } else {
+            DebugPrint("[Korvane] CNativeWiFiMgr::~CNativeWiFiMgr(): WlanCloseHandle failed (%d)\n", closed);
+        }
         m_hClient = nullptr;
+    }
+    if (!unregistered) {
+        DebugPrintLevel(DEBUG_LEVEL_ERROR,
+                        "[Korvane] CNativeWiFiMgr::~CNativeWiFiMgr(): the notification registration could not be "
+                        "ended; its object is kept\n");
+        RetainForProcess(m_pNotify);
+        m_pNotify = nullptr;
     }
     delete m_pConnect;
     m_pConnect = nullptr;

@@ -204,6 +204,7 @@ public:
     CNativeWiFiProfMgr *ProfileManager() const { return m_pProfMgr; }
     CNativeWiFiProfileApi *ProfileApi() const { return m_pProfileApi; }
     CNativeWiFiConnect *Connection() const { return m_pConnect; }
+    CNativeWiFiHostedNetwork *HostedNetwork() const { return m_pHostedNetwork; }
     BYTE *BssidListBuffer() const { return m_pBssidList; }
     HMODULE CertMgrModule() const { return m_hCertMgr; }
     HMODULE EapFastModule() const { return m_hEapFast; }

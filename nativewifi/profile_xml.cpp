@@ -104,6 +104,39 @@ bool Is(LPCWSTR text, LPCWSTR literal) {
     return text && lstrlenW(text) == length && !std::memcmp(text, literal, length * sizeof(WCHAR));
 }
 
+// The authentication, encryption and useOneX combinations that the WLAN
+// service takes: open with none or WEP, shared with WEP, the WPA modes with
+// TKIP or AES; 802.1X always for WPA and WPA2, never for the pre-shared key
+// modes nor for open without encryption, either way with WEP. The maps
+// above also name pairs outside this list (open with TKIP, WPA without
+// 802.1X, a pre-shared key mode without a cipher); such a record is refused
+// here rather than handed to a service that refuses it.
+bool AuthEncryptionAccepted(const ProfileData &profile, const ProfileTexts &texts) {
+    enum OneX { kNever, kRequired, kEither };
+    static const struct {
+        LPCWSTR authentication, encryption;
+        OneX oneX;
+    } kPairs[] = {
+        {KV_W("open"), KV_W("none"), kNever},      {KV_W("open"), KV_W("WEP"), kEither},
+        {KV_W("shared"), KV_W("WEP"), kEither},    {KV_W("WPA"), KV_W("TKIP"), kRequired},
+        {KV_W("WPA"), KV_W("AES"), kRequired},     {KV_W("WPA2"), KV_W("TKIP"), kRequired},
+        {KV_W("WPA2"), KV_W("AES"), kRequired},    {KV_W("WPAPSK"), KV_W("TKIP"), kNever},
+        {KV_W("WPAPSK"), KV_W("AES"), kNever},     {KV_W("WPA2PSK"), KV_W("TKIP"), kNever},
+        {KV_W("WPA2PSK"), KV_W("AES"), kNever},
+    };
+    bool oneX = Is(texts.useOneX, KV_W("true"));
+    for (const auto &pair : kPairs)
+        if (Is(texts.authentication, pair.authentication) && Is(texts.encryption, pair.encryption) &&
+            (pair.oneX == kEither || (pair.oneX == kRequired) == oneX))
+            return true;
+    DebugPrintLevel(DEBUG_LEVEL_ERROR,
+                    "[Korvane] CWlanProfileXml::BuildProfileXml(): profile refused: AuthMode %d with CipherMode %d "
+                    "and Use8021X %d is no authentication and encryption pair the WLAN service takes\n",
+                    static_cast<int>(profile.AuthMode), static_cast<int>(profile.CipherMode),
+                    static_cast<int>(profile.Use8021X));
+    return false;
+}
+
 // The name element's CDATA section around the profile name. A "]]>" inside
 // it would end the section early, so the section is closed after its "]]"
 // and a new one opened before the ">".
@@ -325,7 +358,7 @@ BOOL CWlanProfileXml::BuildProfileXml(LPWSTR profileName, const ProfileData *pro
         texts.authentication = AuthenticationText(profile->AuthMode, profile->CipherMode);
         texts.encryption = EncryptionText(profile->AuthMode, profile->CipherMode);
         texts.useOneX = profile->Use8021X == 1 ? KV_W("true") : KV_W("false");
-        ok = MakeSharedKeyTexts(*profile, texts);
+        ok = AuthEncryptionAccepted(*profile, texts) && MakeSharedKeyTexts(*profile, texts);
         texts.pmkCache = profile->AuthMode == 6;
         GetWCharAuthModeFromProfData(*profile, texts.logonType, texts.oneXAuthMode);
         ok = ok && BuildEapConfigXml(*profile, texts.eapPart, userOut, eapFastModule);

@@ -128,14 +128,23 @@ CNativeWiFiNotify::CNativeWiFiNotify(CNativeWiFiMgr *manager, HANDLE *clientHand
     RegisterNotifications();
 }
 
-CNativeWiFiNotify::~CNativeWiFiNotify() {
-    if (!m_fnWlanRegisterNotification) return;
+CNativeWiFiNotify::~CNativeWiFiNotify() { Unregister(); }
+
+bool CNativeWiFiNotify::Unregister() {
+    if (!m_fnWlanRegisterNotification || !m_bRegistered) return true;
     HANDLE client = m_phClient ? *m_phClient : nullptr;
     DWORD result = m_fnWlanRegisterNotification(client, WLAN_NOTIFICATION_SOURCE_NONE, TRUE, nullptr, this, nullptr,
                                                 nullptr);
-    if (result == ERROR_SUCCESS) DebugPrint("UnRegister notification call back Successfully!\n");
-    else DebugPrint("UnRegister notification call back Failed!\n");
+    if (result == ERROR_SUCCESS) {
+        DebugPrint("UnRegister notification call back Successfully!\n");
+        m_bRegistered = false;
+    } else {
+        DebugPrint("UnRegister notification call back Failed!\n");
+    }
+    return !m_bRegistered;
 }
+
+void CNativeWiFiNotify::RegistrationEnded() { m_bRegistered = false; }
 
 void CNativeWiFiNotify::LoadNotifyFunctions() {
     m_fnWlanRegisterNotification = nullptr;
@@ -156,8 +165,9 @@ void CNativeWiFiNotify::AttachInterface(const WLAN_INTERFACE_INFO *interfaceReco
 void CNativeWiFiNotify::RegisterNotifications() {
     if (!m_fnWlanRegisterNotification) return;
     HANDLE client = m_phClient ? *m_phClient : nullptr;
-    m_fnWlanRegisterNotification(client, kNotifySources, TRUE, &CNativeWiFiNotify::NotificationCallback, this,
-                                 nullptr, nullptr);
+    if (m_fnWlanRegisterNotification(client, kNotifySources, TRUE, &CNativeWiFiNotify::NotificationCallback, this,
+                                     nullptr, nullptr) == ERROR_SUCCESS)
+        m_bRegistered = true;
 }
 
 VOID WINAPI CNativeWiFiNotify::NotificationCallback(PWLAN_NOTIFICATION_DATA data, PVOID context) {

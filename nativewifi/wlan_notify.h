@@ -38,7 +38,7 @@ public:
     // handle field, interface record and module are borrowed.
     CNativeWiFiNotify(CNativeWiFiMgr *manager, HANDLE *clientHandle, const WLAN_INTERFACE_INFO *interfaceRecord,
                       HWND notifyWindow, HMODULE wlanApi);
-    // Registers for no source with the current handle and logs the result.
+    // Ends the registration (Unregister) unless that was done already.
     ~CNativeWiFiNotify();
     CNativeWiFiNotify(const CNativeWiFiNotify &) = delete;
     CNativeWiFiNotify &operator=(const CNativeWiFiNotify &) = delete;
@@ -48,6 +48,14 @@ public:
     // Registers NotificationCallback with the current handle; the result is
     // not looked at: without a registration nothing arrives.
     void RegisterNotifications();
+    // Registers for no source with the current handle, which must still be
+    // open, and logs the result. True when no registration names this
+    // object any more: the service took the request, or nothing was ever
+    // registered. The service waits for a callback in flight before it
+    // answers.
+    bool Unregister();
+    // The client handle was closed, which ends its registration.
+    void RegistrationEnded();
 
     // What the WLAN service calls; context is the registered object.
     static VOID WINAPI NotificationCallback(PWLAN_NOTIFICATION_DATA data, PVOID context);
@@ -80,4 +88,6 @@ private:
     mutable CCriticalSection m_guidLock;
     GUID m_InterfaceGuid{};
     HWND m_hNotifyWindow = nullptr;
+    // A registration the service took and that was not ended since.
+    bool m_bRegistered = false;
 };

@@ -132,9 +132,11 @@ void WlanService::carryOut(const GUID &guid, const WlanConnectRequest &request, 
     c.oneXEnabled = FALSE;
     raise(guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_connection_start, connectionData(*wi, false));
 
+    // With every radio off nothing is in range and nothing can be formed.
+    if (!reason && !wi->radioOn()) reason = kReasonNetworkNotAvailable;
     const WlanNetwork *found = nullptr;
     for (const WlanNetwork &n : networks)
-        if (!found && n.ssid == ssid && n.bssType == request.bssType) found = &n;
+        if (!reason && !found && n.ssid == ssid && n.bssType == request.bssType) found = &n;
     if (!reason && found) {
         // A profile connects only to a network of its own security; an
         // unsecure discovery only to an open one.

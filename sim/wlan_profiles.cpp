@@ -296,6 +296,41 @@ bool ssidValid(xmlNodePtr root) {
     return true;
 }
 
+// The reason a document's authentication, encryption and useOneX are no
+// combination the service takes, 0 when they are one (or the document
+// names no security).
+DWORD authEncryptionReason(xmlNodePtr root) {
+    auto child = [](xmlNodePtr parent, const char *name) -> xmlNodePtr {
+        for (xmlNodePtr c = parent ? parent->children : nullptr; c; c = c->next)
+            if (isNamed(c, kWlanNs, name)) return c;
+        return nullptr;
+    };
+    xmlNodePtr pair = child(child(child(root, "MSM"), "security"), "authEncryption");
+    if (!pair) return 0;
+    xmlNodePtr authNode = child(pair, "authentication"), encryptionNode = child(pair, "encryption");
+    xmlNodePtr oneXNode = child(pair, "useOneX");
+    std::string auth = authNode ? textOf(authNode) : "", encryption = encryptionNode ? textOf(encryptionNode) : "";
+    std::string oneXText = oneXNode ? textOf(oneXNode) : "false";
+    bool oneX = oneXText == "true" || oneXText == "1";
+    enum class OneX { Never, Required, Either };
+    static const struct {
+        const char *auth, *encryption;
+        OneX oneX;
+    } kPairs[] = {
+        {"open", "none", OneX::Never},      {"open", "WEP", OneX::Either},       {"shared", "WEP", OneX::Either},
+        {"WPA", "TKIP", OneX::Required},    {"WPA", "AES", OneX::Required},      {"WPA2", "TKIP", OneX::Required},
+        {"WPA2", "AES", OneX::Required},    {"WPAPSK", "TKIP", OneX::Never},     {"WPAPSK", "AES", OneX::Never},
+        {"WPA2PSK", "TKIP", OneX::Never},   {"WPA2PSK", "AES", OneX::Never},
+    };
+    for (const auto &row : kPairs) {
+        if (auth != row.auth || encryption != row.encryption) continue;
+        if (row.oneX == OneX::Required && !oneX) return kReasonOneXDisabled;
+        if (row.oneX == OneX::Never && oneX) return kReasonOneXEnabled;
+        return 0;
+    }
+    return kReasonInvalidAuthCipher;
+}
+
 }  // namespace
 
 WlanProfileCheck WlanProfiles::check(const std::u16string &xml) {
@@ -348,6 +383,10 @@ WlanProfileCheck WlanProfiles::check(const std::u16string &xml) {
             result.reason = rule.reason;
             return result;
         }
+    if (DWORD reason = authEncryptionReason(root)) {
+        result.reason = reason;
+        return result;
+    }
     result.error = ERROR_SUCCESS;
     result.reason = 0;
     return result;

@@ -70,6 +70,10 @@ constexpr DWORD kReasonNonBroadcastSetForAdhoc = 0x8000F;
 constexpr DWORD kReasonAutoSwitchSetForAdhoc = 0x80010;
 constexpr DWORD kReasonAutoSwitchSetForManualConnection = 0x80011;
 constexpr DWORD kReasonProfileSsidInvalid = 0x80013;
+// The security reason codes (WLAN_REASON_CODE_MSMSEC_BASE 0x40000 + n).
+constexpr DWORD kReasonInvalidAuthCipher = 0x40009;
+constexpr DWORD kReasonOneXDisabled = 0x4000A;
+constexpr DWORD kReasonOneXEnabled = 0x4000B;
 
 class WlanProfiles {
 public:
@@ -90,8 +94,12 @@ public:
     // well-formed XML, its root WLANProfile in the v1 namespace, and its
     // elements those of the WLAN profile schema, present and in the
     // schema's order, with the OneX and EAPHost sections their schemas ask;
-    // and its connection settings must agree (an ad hoc profile connects
-    // manually, is broadcast and does not switch).
+    // its connection settings must agree (an ad hoc profile connects
+    // manually, is broadcast and does not switch); and its authEncryption
+    // must be a documented combination: open with none or WEP, shared with
+    // WEP, the WPA modes with TKIP or AES; useOneX true for WPA and WPA2,
+    // false for WPAPSK, WPA2PSK and open without encryption, either with
+    // WEP.
     static WlanProfileCheck check(const std::u16string &xml);
 
     static WlanProfileTarget target(const std::u16string &xml);

@@ -52,6 +52,12 @@ void WlanInterface::connect(const std::string &ssid, const std::vector<BYTE> &bs
     std::memcpy(connection.bssid, bssid.data(), bssid.size() < 6 ? bssid.size() : 6);
 }
 
+bool WlanInterface::radioOn() const {
+    for (const WlanPhy &phy : phys)
+        if (phy.software == dot11_radio_state_on && phy.hardware == dot11_radio_state_on) return true;
+    return false;
+}
+
 WlanService::WlanService(Machine &machine) : machine_(machine) {
     worker_ = std::thread([this] { run(); });
     workerId_ = worker_.get_id();
@@ -73,9 +79,14 @@ void WlanService::shutdown() {
 }
 
 namespace {
+// The service keeps an adapter's name as Windows does: converted from the
+// machine's ANSI code page (Windows-1252: 0x99 is U+2122), not byte by byte.
 std::u16string widen(const std::string &text) {
-    std::u16string out;
-    for (unsigned char c : text) out += static_cast<char16_t>(c);
+    if (text.empty()) return {};
+    int length = static_cast<int>(text.size());
+    std::u16string out(static_cast<size_t>(length), u'\0');
+    int written = MultiByteToWideChar(CP_ACP, 0, text.data(), length, out.data(), length);
+    out.resize(written > 0 ? static_cast<size_t>(written) : 0);
     return out;
 }
 }  // namespace
@@ -233,6 +244,14 @@ void WlanService::run() {
                                    [&](const WlanRegistration &r) { return r.client == client; });
             if (it == registrations_.end() || !(it->sources & event.source) || !it->callback) continue;
             WlanRegistration target = *it;
+            if (target.ignoreDuplicate) {
+                auto &last = lastDelivered_[client];
+                auto seen = last.find(event.source);
+                if (seen != last.end() && seen->second.code == event.code && sameGuid(seen->second.guid, event.guid) &&
+                    seen->second.data == event.data)
+                    continue;
+                last[event.source] = Delivered{event.code, event.guid, event.data};
+            }
             inFlight_ = client;
             lock.unlock();
             WLAN_NOTIFICATION_DATA n{};
@@ -288,8 +307,11 @@ void WlanService::setHardwareRadio(WlanInterface &wi, DWORD phy, DOT11_RADIO_STA
         wi.phys[phy].hardware = state;
         now = {phy, wi.phys[phy].software, state};
         guid = wi.guid;
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        raiseRadioState(guid, now);
+        // With the last radio off the interface leaves its network.
+        if (!wi.radioOn()) disconnect(wi);
     }
-    raiseRadioState(guid, now);
 }
 
 void WlanService::raiseRadioState(const GUID &guid, const WLAN_PHY_RADIO_STATE &now) {
@@ -359,6 +381,7 @@ bool WlanService::closeHandle(HANDLE client) {
     // Closing a handle ends its notification registration.
     std::lock_guard<std::mutex> lock(dispatch_);
     std::erase_if(registrations_, [&](const WlanRegistration &r) { return r.client == client; });
+    lastDelivered_.erase(client);
     return true;
 }
 
@@ -382,6 +405,7 @@ void WlanService::release(PVOID block) {
 void WlanService::registerNotification(const WlanRegistration &registration) {
     std::lock_guard<std::mutex> lock(dispatch_);
     std::erase_if(registrations_, [&](const WlanRegistration &r) { return r.client == registration.client; });
+    lastDelivered_.erase(registration.client);
     if (registration.sources != WLAN_NOTIFICATION_SOURCE_NONE) registrations_.push_back(registration);
 }
 

@@ -31,8 +31,13 @@
 // radio state, the connection or the hosted network (and when a test calls
 // associate or notify). As on Windows, every callback runs on the service's
 // own thread, one at a time, for each client registered for the source at
-// delivery time; unregistering and WlanCloseHandle wait for a callback of
-// that client in flight. A test that made the library change something
+// delivery time; a client registered with bIgnoreDuplicate is not handed a
+// notification identical to the last one of its source; unregistering and
+// WlanCloseHandle wait for a callback of that client in flight.
+//
+// Radios: switching the last radio off (software or hardware) ends the
+// interface's connection, with its notifications; a connection request
+// made with every radio off fails once the service carries it out. A test that made the library change something
 // calls wlan.waitForNotifications() before it looks at what the callbacks
 // did.
 //
@@ -140,6 +145,9 @@ struct WlanInterface {
     // Connected to ssid at bssid, as arranged before the test runs: no
     // notification (WlanService::associate raises them).
     void connect(const std::string &ssid, const std::vector<BYTE> &bssid);
+    // Some PHY has both its software and its hardware radio on. With every
+    // radio off the interface is not connected and connects fail.
+    bool radioOn() const;
 };
 
 struct WlanCall {
@@ -154,6 +162,9 @@ struct WlanRegistration {
     DWORD sources = 0;
     WLAN_NOTIFICATION_CALLBACK callback = nullptr;
     PVOID context = nullptr;
+    // bIgnoreDuplicate: a notification identical to the last one of the
+    // same source delivered to this registration is not delivered again.
+    BOOL ignoreDuplicate = FALSE;
 };
 
 class WlanService {
@@ -295,6 +306,14 @@ private:
     HANDLE inFlight_ = nullptr;  // the client whose callback runs
     bool stop_ = false;
     std::vector<WlanRegistration> registrations_;
+    // What each registration that ignores duplicates was last handed, by
+    // source: code, interface and data.
+    struct Delivered {
+        DWORD code;
+        GUID guid;
+        std::vector<BYTE> data;
+    };
+    std::map<HANDLE, std::map<DWORD, Delivered>> lastDelivered_;
     std::thread worker_;
     std::thread::id workerId_;  // fixed once the thread runs; read by any thread
 };

@@ -107,6 +107,21 @@ KV_CASE(msxml_load_refuses_what_is_not_well_formed) {
     }
 }
 
+KV_CASE(msxml_load_needs_its_result_pointer) {
+    Com com;
+    IXMLDOMDocument2 *document = NewDocument(kClsidDomDocument);
+    REQUIRE(document != nullptr);
+    // MSXML's reference: E_INVALIDARG when isSuccessful is NULL. Wine's
+    // msxml3 answers S_FALSE instead.
+    for (const char *text : {"<a/>", "<a>"}) {
+        KV_ROW(text);
+        BSTR xml = Bstr(text);
+        CHECK_EQ_W(document->loadXML(xml, nullptr), E_INVALIDARG, S_FALSE);
+        SysFreeString(xml);
+    }
+    document->Release();
+}
+
 KV_CASE(msxml_loaded_document_gives_back_its_text) {
     Com com;
     IXMLDOMDocument2 *document = NewDocument(kClsidDomDocument);

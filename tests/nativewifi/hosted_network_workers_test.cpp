@@ -18,6 +18,44 @@ namespace {
 const char kSharedAccessKey[] = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\SharedAccess\\Parameters";
 const char kMarvoltPath[] = "C:\\Program Files\\Quenta\\Marvolt.exe";
 
+// A command line split into arguments as CommandLineToArgvW and the C
+// runtime split it: the program name up to its closing quote, then 2n
+// backslashes before a quote give n and the quote opens or closes a quoted
+// part, 2n+1 give n and a literal quote, other backslashes stay as they
+// are, and blanks outside quotes separate arguments.
+std::vector<std::string> splitCommandLine(const std::string &line) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    std::string program;
+    if (i < line.size() && line[i] == '"') {
+        for (++i; i < line.size() && line[i] != '"'; ++i) program += line[i];
+        if (i < line.size()) ++i;
+    } else {
+        for (; i < line.size() && line[i] != ' ' && line[i] != '\t'; ++i) program += line[i];
+    }
+    out.push_back(program);
+    for (;;) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) return out;
+        std::string arg;
+        bool quoted = false;
+        while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
+            size_t backslashes = 0;
+            while (i < line.size() && line[i] == '\\') ++backslashes, ++i;
+            if (i < line.size() && line[i] == '"') {
+                arg.append(backslashes / 2, '\\');
+                if (backslashes % 2) arg += '"';
+                else quoted = !quoted;
+                ++i;
+            } else {
+                arg.append(backslashes, '\\');
+                if (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) arg += line[i++];
+            }
+        }
+        out.push_back(arg);
+    }
+}
+
 class HostedNetworkWorkersTest : public NativeWiFiTest {
 protected:
     void SetUp() override {
@@ -28,7 +66,6 @@ protected:
         hosted = std::make_unique<CNativeWiFiHostedNetwork>(nullptr, &client, nullptr, wlanApi, gVar.pRegistryClient);
     }
     void TearDown() override {
-        CNativeWiFiHostedNetwork::WaitForWorkers();
         hosted.reset();
         if (client) WlanCloseHandle(client, nullptr);
         NativeWiFiTest::TearDown();
@@ -42,7 +79,7 @@ protected:
 TEST_F(HostedNetworkWorkersTest, StopRestoresTheStandaloneAddressThenForceStops) {
     wlan->hosted.state = wlan_hosted_network_active;
     EXPECT_EQ(hosted->StopUsing(), 1);
-    CNativeWiFiHostedNetwork::WaitForWorkers();
+    hosted->WaitForWorkers();
 
     EXPECT_EQ(machine.registry.stringValue(kSharedAccessKey, "StandaloneDhcpAddress").value_or("?"), "192.168.173.1");
     auto stops = wlan->callsOf("WlanHostedNetworkForceStop");
@@ -54,16 +91,16 @@ TEST_F(HostedNetworkWorkersTest, StopRestoresTheStandaloneAddressThenForceStops)
     // A second stop waits for nothing it cannot have: the first thread has
     // ended, and its successor stops the idle network again.
     EXPECT_EQ(hosted->StopUsing(), 1);
-    CNativeWiFiHostedNetwork::WaitForWorkers();
+    hosted->WaitForWorkers();
     EXPECT_EQ(wlan->callsOf("WlanHostedNetworkForceStop").size(), 2u);
 }
 
 TEST_F(HostedNetworkWorkersTest, LaunchersStartMarvoltFromTheProgramDirectoryMinimised) {
     placeMarvolt();
     ASSERT_TRUE(hosted->StartIcsWanSelection("Local Area Connection 2"));
-    CNativeWiFiHostedNetwork::WaitForWorkers();
+    hosted->WaitForWorkers();
     ASSERT_TRUE(hosted->StartIcsDown());
-    CNativeWiFiHostedNetwork::WaitForWorkers();
+    hosted->WaitForWorkers();
 
     ASSERT_EQ(machine.programsStarted.size(), 2u);
     EXPECT_EQ(machine.programsStarted[0].first,
@@ -94,21 +131,48 @@ TEST_F(HostedNetworkWorkersTest, ConnectionNamesThatCouldBreakTheArgumentAreRefu
         EXPECT_TRUE(machine.debug.contains("connection name refused"));
     }
     EXPECT_FALSE(hosted->StartIcsWanSelection(nullptr));
-    CNativeWiFiHostedNetwork::WaitForWorkers();
+    hosted->WaitForWorkers();
     EXPECT_TRUE(machine.programsStarted.empty());
 
     // The longest name that fits the buffer, with its terminator, still goes.
     std::string longest(63, 'n');
     ASSERT_TRUE(hosted->StartIcsWanSelection(longest.c_str()));
-    CNativeWiFiHostedNetwork::WaitForWorkers();
+    hosted->WaitForWorkers();
     ASSERT_EQ(machine.programsStarted.size(), 1u);
     EXPECT_EQ(machine.programsStarted[0].first, "\"C:\\Program Files\\Quenta\\Marvolt.exe\" \"" + longest + "\"");
+}
+
+TEST_F(HostedNetworkWorkersTest, EveryAcceptedNameReachesMarvoltAsOneExactArgument) {
+    placeMarvolt();
+    const std::vector<std::string> names = {
+        "LAN\\",                      // a backslash before the closing quote
+        "LAN\\\\",                  // two of them
+        "\\\\server\\share\\",  // backslashes inside and at the end
+        "a\\b c",                   // a backslash not before a quote stays single
+        "Local Area Connection 2",  // blanks inside
+        " lead and trail ",         // blanks at the ends
+        "ICS_DOWN",                 // the other launcher's word is just a name here
+    };
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        machine.programsStarted.clear();
+        ASSERT_TRUE(hosted->StartIcsWanSelection(name.c_str()));
+        hosted->WaitForWorkers();
+        ASSERT_EQ(machine.programsStarted.size(), 1u);
+        EXPECT_EQ(splitCommandLine(machine.programsStarted[0].first),
+                  (std::vector<std::string>{kMarvoltPath, name}));
+    }
+    // A name the rules could not carry whole is refused, not mangled.
+    for (const std::string name : {"LAN\\\" /x", "tab\there", "quote\"", "line\nbreak"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(hosted->StartIcsWanSelection(name.c_str()));
+    }
 }
 
 TEST_F(HostedNetworkWorkersTest, MissingMarvoltIsLoggedWithWinExecsError) {
     EXPECT_TRUE(hosted->StartIcsDown());
     EXPECT_TRUE(hosted->StartIcsWanSelection("LAN"));
-    CNativeWiFiHostedNetwork::WaitForWorkers();
+    hosted->WaitForWorkers();
     EXPECT_TRUE(machine.programsStarted.empty());
     auto lines = machine.debug.lines();
     size_t logged = 0;
@@ -162,9 +226,31 @@ TEST_F(HostedNetworkWorkersTest, WithoutTheWlanModuleNothingIsCalled) {
     EXPECT_EQ(bare.QueryStatus(&status), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     wlan->hosted.state = wlan_hosted_network_active;
     EXPECT_EQ(bare.StopUsing(), 1) << "the thread starts and ends at once without a force-stop function";
-    CNativeWiFiHostedNetwork::WaitForWorkers();
+    bare.WaitForWorkers();
     EXPECT_TRUE(wlan->callsOf("WlanHostedNetworkForceStop").empty());
     EXPECT_EQ(wlan->hosted.state, wlan_hosted_network_active);
+}
+
+// The force-stop worker runs with the handle the manager held when the stop
+// was asked, and the manager does not go, nor close that handle, before the
+// worker is done (AddressSanitizer sees a worker that reads a freed
+// manager).
+using HostedNetworkLifetimeTest = NativeWiFiTest;
+
+TEST_F(HostedNetworkLifetimeTest, AStopAskedJustBeforeTheManagerGoesStillCompletes) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        bind();
+        wlan->hosted.state = wlan_hosted_network_active;
+        ASSERT_NE(mgr->HostedNetwork(), nullptr);
+        EXPECT_EQ(mgr->HostedNetwork()->StopUsing(), 1);
+        mgr.reset();
+        auto stops = wlan->callsOf("WlanHostedNetworkForceStop");
+        ASSERT_EQ(stops.size(), static_cast<size_t>(round + 1));
+        EXPECT_EQ(stops.back().result, 0u) << "the handle was still open";
+        EXPECT_EQ(wlan->hosted.state, wlan_hosted_network_idle);
+        EXPECT_EQ(wlan->openHandles(), 0u);
+    }
 }
 
 // ---------------------------------------------------------------- AfxBeginThread

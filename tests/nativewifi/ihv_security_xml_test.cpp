@@ -380,8 +380,9 @@ TEST_F(IhvInProfile, AdHocProfileHasNoIhvPart) {
     profile.NetworkType = 0;
     profile.AuthMode = 13;
     profile.CipherMode = 4;
-    std::memcpy(profile.WPAPSK, "passphrase", 10);
-    profile.WPAPSKLength = 10;
+    profile.Use8021X = 1;  // WPA, which the service takes only with 802.1X
+    profile.AuthenProtocol = 1;
+    std::strcpy(profile.ID, "jo");
     ASSERT_TRUE(buildProfile());
     EXPECT_EQ(documentText().find("<IHV>"), std::string::npos);
 }

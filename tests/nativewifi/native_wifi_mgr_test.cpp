@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "nativewifi/profile_data.h"
 #include "nativewifi/native_wifi_oid.h"
 #include "tests/nativewifi/native_wifi_fixture.h"
 
@@ -138,6 +139,12 @@ TEST_F(NativeWiFiTest, DescriptionsAreComparedInTheAnsiCodePage) {
     iface().description = std::u16string(WLAN_MAX_NAME_LENGTH, u'A');
     EXPECT_EQ(mgr->Init(std::string(255, 'A').c_str(), 4), 0u);
     EXPECT_TRUE(boundTo(*mgr, adapter->netCfgInstanceId));
+    // The service's own name of an adapter whose name holds bytes 0x80 to
+    // 0x9F (the trade-mark sign is 0x99) comes back to the same bytes.
+    const char kTradeMarked[] = "{5A1B3C2D-4E5F-4071-8293-A4B5C6D7E8F9}";
+    wlan->addInterface(kTradeMarked, "Quenta\x99 Wireless\x85 N");
+    EXPECT_EQ(mgr->Init("Quenta\x99 Wireless\x85 N", 4), 0u);
+    EXPECT_TRUE(boundTo(*mgr, kTradeMarked));
 }
 
 TEST_F(NativeWiFiTest, AFailedEnumerationIsInitsResult) {
@@ -366,6 +373,35 @@ TEST_F(NativeWiFiTest, SwitchingTheRadioSetsEveryPhyOneEntryAtATime) {
     size_t sets = wi.radioSets.size();
     EXPECT_EQ(mgr->SetSWRadioState(0), static_cast<DWORD>(ERROR_INVALID_STATE));
     EXPECT_EQ(wi.radioSets.size(), sets);
+}
+
+// With its radio switched off the interface is no longer connected, and a
+// connection asked for meanwhile does not form the network.
+TEST_F(NativeWiFiTest, WithTheRadioOffTheInterfaceIsNotConnected) {
+    bind();
+    sim::WlanInterface &wi = iface();
+    wi.phys = {{dot11_phy_type_erp}};
+    wi.connect("Lab", {1, 2, 3, 4, 5, 6});
+    LONG connected = 0;
+    ASSERT_EQ(mgr->IsInterfaceConnected(&connected), 0u);
+    ASSERT_EQ(connected, 1);
+    ASSERT_EQ(mgr->SetSWRadioState(0), 0u);
+    wlan->waitForNotifications();
+    EXPECT_EQ(mgr->IsInterfaceConnected(&connected), 0u);
+    EXPECT_EQ(connected, 0);
+    DOT11_SSID ssid{};
+    EXPECT_EQ(mgr->GetCurrentSsid(&ssid), static_cast<DWORD>(ERROR_INVALID_STATE));
+    EXPECT_EQ(ssid.uSSIDLength, 0u);
+
+    ProfileData profile{};
+    profile.SSIDLength = 4;
+    std::memcpy(profile.SSID, "home", 4);
+    profile.CipherMode = 1;
+    EXPECT_EQ(mgr->ApConnect(&profile), 1) << "the service takes the request";
+    wlan->waitForNotifications();
+    EXPECT_EQ(mgr->IsInterfaceConnected(&connected), 0u);
+    EXPECT_EQ(connected, 0);
+    EXPECT_NE(wi.state, wlan_interface_state_ad_hoc_network_formed);
 }
 
 // ------------------------------------------------------------ capabilities

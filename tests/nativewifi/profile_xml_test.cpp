@@ -200,28 +200,51 @@ TEST_F(WlanProfileXml, SingleSignOnWithoutEapIsLeftOut) {
     EXPECT_TRUE(machine.debug.contains("single sign-on without 802.1X is left out"));
 }
 
+// The maps give each record its texts; a record whose texts make a pair the
+// WLAN service refuses (open with TKIP, WPA without 802.1X, a pre-shared key
+// mode with 802.1X or without a cipher) is refused, with its numbers logged.
 TEST_F(WlanProfileXml, AuthenticationAndEncryptionMaps) {
     const struct {
-        LONG auth, cipher;
-        const char *authentication, *encryption;
+        LONG auth, cipher, use8021X;
+        const char *authentication, *encryption;  // null: refused
     } rows[] = {
-        {0, 4, "open", "TKIP"},  {1, 0, "shared", "WEP"}, {2, 6, "open", "AES"},    {2, 10, "open", "none"},
-        {3, 11, "WPA", "AES"},   {4, 4, "WPAPSK", "TKIP"}, {5, 0, "WPAPSK", "none"}, {6, 10, "WPA2", "TKIP"},
-        {7, 4, "WPA2PSK", "TKIP"}, {13, 4, "WPA", "TKIP"}, {13, 6, "WPA2", "AES"},  {13, 0, "open", "WEP"},
-        {14, 1, "WPA", "TKIP"},  {10, 6, "open", "none"},  {99, 6, "open", "none"},
+        {1, 0, 0, "shared", "WEP"},   {2, 10, 0, "open", "none"},    {4, 4, 0, "WPAPSK", "TKIP"},
+        {7, 4, 0, "WPA2PSK", "TKIP"}, {13, 0, 0, "open", "WEP"},     {10, 6, 0, "open", "none"},
+        {99, 6, 0, "open", "none"},   {3, 11, 1, "WPA", "AES"},      {6, 10, 1, "WPA2", "TKIP"},
+        {13, 4, 1, "WPA", "TKIP"},    {13, 6, 1, "WPA2", "AES"},     {14, 1, 1, "WPA", "TKIP"},
+        {0, 0, 1, "open", "WEP"},     {1, 0, 1, "shared", "WEP"},
+        {0, 4, 0, nullptr, nullptr},  {2, 6, 0, nullptr, nullptr},   {1, 1, 0, nullptr, nullptr},
+        {3, 11, 0, nullptr, nullptr}, {6, 10, 0, nullptr, nullptr},  {13, 4, 0, nullptr, nullptr},
+        {14, 1, 0, nullptr, nullptr}, {5, 0, 0, nullptr, nullptr},   {7, 6, 1, nullptr, nullptr},
+        {4, 4, 1, nullptr, nullptr},  {0, 1, 1, nullptr, nullptr},
     };
-    // Keys for the ciphers that need one.
+    // Keys for the ciphers that need one, and an EAP method for 802.1X.
     std::memcpy(profile.WPAPSK, "passphrase", 10);
     profile.WPAPSKLength = 10;
     profile.WEPKeyUse = 1;
     std::strcpy(profile.WEPKey1, "abcde");
     profile.WEPKey1Type = 1;
+    profile.AuthenProtocol = 1;
+    std::strcpy(profile.ID, "jo");
     for (const auto &row : rows) {
-        SCOPED_TRACE(testing::Message() << "AuthMode " << row.auth << " CipherMode " << row.cipher);
+        SCOPED_TRACE(testing::Message() << "AuthMode " << row.auth << " CipherMode " << row.cipher << " Use8021X "
+                                        << row.use8021X);
         profile.AuthMode = row.auth;
         profile.CipherMode = row.cipher;
+        profile.Use8021X = row.use8021X;
+        machine.debug.clear();
+        if (!row.authentication) {
+            EXPECT_FALSE(build());
+            EXPECT_EQ(documentText(), "");
+            EXPECT_TRUE(machine.debug.contains("AuthMode " + std::to_string(row.auth) + " with CipherMode " +
+                                               std::to_string(row.cipher) + " and Use8021X " +
+                                               std::to_string(row.use8021X) +
+                                               " is no authentication and encryption pair the WLAN service takes"));
+            continue;
+        }
         ASSERT_TRUE(build());
-        EXPECT_TRUE(documentHas(AuthEncryption(row.authentication, row.encryption, "false")));
+        EXPECT_TRUE(documentHas(
+            AuthEncryption(row.authentication, row.encryption, row.use8021X ? "true" : "false")));
     }
 }
 
@@ -271,14 +294,21 @@ TEST_F(WlanProfileXml, SsidBytesXmlCannotCarryGoInTheHexadecimalFormOnly) {
 // The CCX open network leaves its security to the IHV section: without a
 // key it has no shared key at all. Without that section the same record
 // would name a cipher without its key, and is refused.
+// The CCX open network is WPA with TKIP to the WLAN service, which takes
+// that only with 802.1X; it never carries a shared key.
 TEST_F(WlanProfileXml, CcxOpenNetworkWithoutAKeyHasNoSharedKey) {
     profile.NetworkType = 1;
     profile.AuthMode = 14;
+    profile.Use8021X = 1;
+    profile.AuthenProtocol = 1;
+    std::strcpy(profile.ID, "jo");
     ASSERT_TRUE(build());
-    EXPECT_TRUE(documentHas(AuthEncryption("WPA", "TKIP", "false") + "</security></MSM><IHV>"));
-    profile.NetworkType = 0;
+    EXPECT_TRUE(documentHas(AuthEncryption("WPA", "TKIP", "true")));
+    EXPECT_FALSE(documentHas("<sharedKey>"));
+    EXPECT_TRUE(documentHas("</security></MSM><IHV>"));
+    profile.Use8021X = 0;
     EXPECT_FALSE(build());
-    EXPECT_TRUE(machine.debug.contains("a pre-shared key profile without a key"));
+    EXPECT_TRUE(machine.debug.contains("is no authentication and encryption pair the WLAN service takes"));
 }
 
 // Records that no document can carry, or whose document the WLAN service

@@ -206,11 +206,51 @@ TEST_F(NotifyTest, RegistersOnceForAcmMsmAndIhvAndAgainAfterEveryInit) {
     EXPECT_EQ(wlan->callsOf("WlanRegisterNotification").size(), calls + 1);
     EXPECT_EQ(wlan->registrations().size(), 1u);
 
-    // The manager closes its handle first: the registration is gone with it
-    // and the late unregistration reports its failure.
+    // The manager unregisters while its handle is still open, then closes it.
     mgr.reset();
     EXPECT_TRUE(wlan->registrations().empty());
-    EXPECT_TRUE(machine.debug.contains("UnRegister notification call back Failed!\n"));
+    EXPECT_TRUE(machine.debug.contains("UnRegister notification call back Successfully!\n"));
+    auto calls2 = wlan->calls();
+    size_t unregister = calls2.size(), close = calls2.size();
+    for (size_t i = 0; i < calls2.size(); ++i) {
+        if (calls2[i].function == "WlanRegisterNotification") unregister = i;
+        if (calls2[i].function == "WlanCloseHandle") close = i;
+    }
+    EXPECT_LT(unregister, close) << "unregistered before the handle closed";
+}
+
+// A manager that goes while the service would keep its registration must
+// leave nothing the service can still call freed: a later notification
+// reaches no freed object (AddressSanitizer sees any that does).
+TEST_F(NotifyTest, NoRegistrationOutlivesItsObjectWhateverTheServiceRefuses) {
+    struct Row {
+        const char *label;
+        bool refuseUnregister, refuseClose;
+        const char *logged;
+    } rows[] = {
+        {"close refused", false, true, "UnRegister notification call back Successfully!\n"},
+        {"unregistration refused", true, false, "UnRegister notification call back Failed!\n"},
+        {"both refused", true, true, "its object is kept"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        bindWith(window);
+        ASSERT_EQ(wlan->registrations().size(), 1u);
+        if (row.refuseUnregister) wlan->fail("WlanRegisterNotification", ERROR_NOT_ENOUGH_MEMORY);
+        if (row.refuseClose) wlan->fail("WlanCloseHandle", ERROR_NOT_ENOUGH_MEMORY);
+        mgr.reset();
+        FreeLibrary(wlanApi);
+        wlanApi = nullptr;
+        wlan->clearFailures();
+        EXPECT_TRUE(machine.debug.contains(row.logged));
+        EXPECT_EQ(wlan->registrations().empty(), !(row.refuseUnregister && row.refuseClose));
+        // The notification still finds a live object, or no registration.
+        wlan->notify(ownGuid(), kAcm, 8, dword(0));
+        wlan->notify(ownGuid(), kIhv, 0, ihv(0x80000001));
+        // Whatever was kept for the service belongs to this machine's
+        // handle, which the next round does not reuse.
+        for (const auto &r : wlan->registrations()) WlanCloseHandle(r.client, nullptr);
+    }
 }
 
 TEST_F(NotifyTest, ANewBindingMovesTheInterfaceMatch) {
@@ -312,7 +352,7 @@ TEST_F(NotifyTest, ConcurrentDeliveriesWhileTheCallerRebindsLoseNothing) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < kEach; ++i) wlan->notify(own, kIhv, 0, ihv(static_cast<DWORD>(t + 1)));
+            for (int i = 0; i < kEach; ++i) wlan->notify(own, kIhv, 0, ihv(static_cast<DWORD>(t + 1), static_cast<DWORD>(i)));
         });
     // The caller's thread selects adapters meanwhile; IHV events do not
     // depend on the interface, so every one must arrive.

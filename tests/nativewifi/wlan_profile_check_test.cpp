@@ -126,6 +126,49 @@ TEST(WlanProfileCheck, RefusesEachKindOfBadProfileWithWindowsReason) {
     }
 }
 
+// Only the documented authentication and encryption pairs are taken, and
+// useOneX where 802.1X belongs: always for WPA and WPA2, never for the
+// pre-shared key modes or open without encryption, either way with WEP.
+TEST(WlanProfileCheck, TakesOnlyTheDocumentedAuthenticationAndEncryptionPairs) {
+    const struct {
+        const char *authentication, *encryption, *useOneX;  // useOneX null: left out
+        DWORD reason;
+    } rows[] = {
+        {"open", "none", "false", 0},
+        {"open", "none", nullptr, 0},
+        {"open", "WEP", "false", 0},
+        {"open", "WEP", "true", 0},
+        {"shared", "WEP", "false", 0},
+        {"shared", "WEP", "true", 0},
+        {"WPA", "TKIP", "true", 0},
+        {"WPA2", "AES", "true", 0},
+        {"WPAPSK", "AES", "false", 0},
+        {"WPA2PSK", "TKIP", "false", 0},
+        {"open", "TKIP", "false", sim::kReasonInvalidAuthCipher},
+        {"open", "AES", "false", sim::kReasonInvalidAuthCipher},
+        {"shared", "none", "false", sim::kReasonInvalidAuthCipher},
+        {"WPA2PSK", "none", "false", sim::kReasonInvalidAuthCipher},
+        {"WPA2", "WEP", "true", sim::kReasonInvalidAuthCipher},
+        {"open", "none", "true", sim::kReasonOneXEnabled},
+        {"WPA2PSK", "AES", "true", sim::kReasonOneXEnabled},
+        {"WPAPSK", "TKIP", "1", sim::kReasonOneXEnabled},
+        {"WPA2", "AES", "false", sim::kReasonOneXDisabled},
+        {"WPA", "TKIP", nullptr, sim::kReasonOneXDisabled},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.authentication) + "/" + row.encryption + "/" +
+                     (row.useOneX ? row.useOneX : "(none)"));
+        Doc doc;
+        doc.security = std::string("<authEncryption><authentication>") + row.authentication +
+                       "</authentication><encryption>" + row.encryption + "</encryption>" +
+                       (row.useOneX ? std::string("<useOneX>") + row.useOneX + "</useOneX>" : "") +
+                       "</authEncryption>";
+        sim::WlanProfileCheck check = sim::WlanProfiles::check(doc.text());
+        EXPECT_EQ(check.error, row.reason ? static_cast<DWORD>(ERROR_BAD_PROFILE) : ERROR_SUCCESS);
+        EXPECT_EQ(check.reason, row.reason);
+    }
+}
+
 // The name is the element's text: character references resolved, CDATA
 // taken as written.
 TEST(WlanProfileCheck, TheProfileNameIsTheNameElementsText) {

@@ -37,7 +37,9 @@ public:
     ~Client() {
         if (handle) WlanCloseHandle(handle, nullptr);
     }
-    DWORD listen(DWORD sources) { return WlanRegisterNotification(handle, sources, TRUE, &Callback, this, nullptr, nullptr); }
+    DWORD listen(DWORD sources, BOOL ignoreDuplicate = TRUE) {
+        return WlanRegisterNotification(handle, sources, ignoreDuplicate, &Callback, this, nullptr, nullptr);
+    }
     std::vector<Seen> seen() {
         std::lock_guard<std::mutex> lock(mutex);
         return received;
@@ -150,6 +152,69 @@ TEST_F(WlanServiceTest, ChangesRaiseNotificationsOnTheServiceThreadForTheSources
     radio = as<WLAN_PHY_RADIO_STATE>(msm.seen().back().data);
     EXPECT_EQ(radio.dot11HardwareRadioState, dot11_radio_state_off);
     EXPECT_EQ(radio.dot11SoftwareRadioState, dot11_radio_state_off);
+}
+
+TEST_F(WlanServiceTest, AStoppedServiceAnswersBeforeTheClientVersionIsLookedAt) {
+    wlan->running = false;
+    for (DWORD version : {0u, 1u, 2u, 10u}) {
+        SCOPED_TRACE(version);
+        DWORD negotiated = 0;
+        HANDLE handle = nullptr;
+        EXPECT_EQ(WlanOpenHandle(version, nullptr, &negotiated, &handle), static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE));
+        EXPECT_EQ(handle, nullptr);
+    }
+    wlan->running = true;
+    DWORD negotiated = 0;
+    HANDLE handle = nullptr;
+    EXPECT_EQ(WlanOpenHandle(10, nullptr, &negotiated, &handle), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+}
+
+TEST_F(WlanServiceTest, InterfaceDescriptionsComeThroughTheAnsiCodePage) {
+    // 0x80 to 0x9F are printable in Windows-1252, not control characters.
+    wlan->addInterface("{11111111-2222-3333-4444-555555555555}", "Quenta\x99 Wireless \x80\x85\x9f\xe9");
+    Client c;
+    PWLAN_INTERFACE_INFO_LIST list = nullptr;
+    ASSERT_EQ(WlanEnumInterfaces(c.handle, nullptr, &list), 0u);
+    ASSERT_EQ(list->dwNumberOfItems, 2u);
+    std::u16string description(reinterpret_cast<const char16_t *>(list->InterfaceInfo[1].strInterfaceDescription));
+    WlanFreeMemory(list);
+    EXPECT_EQ(description, u"Quenta\u2122 Wireless \u20ac\u2026\u0178\u00e9");
+}
+
+TEST_F(WlanServiceTest, AClientThatIgnoresDuplicatesIsNotHandedTheSameNotificationTwice) {
+    Client ignoring, every;
+    ASSERT_EQ(ignoring.listen(WLAN_NOTIFICATION_SOURCE_ACM | WLAN_NOTIFICATION_SOURCE_IHV, TRUE), 0u);
+    ASSERT_EQ(every.listen(WLAN_NOTIFICATION_SOURCE_ACM | WLAN_NOTIFICATION_SOURCE_IHV, FALSE), 0u);
+    GUID other = wi->guid;
+    other.Data1 ^= 1;
+    const std::vector<BYTE> one = {1, 0, 0, 0}, two = {2, 0, 0, 0};
+    struct Step {
+        GUID guid;
+        DWORD source, code;
+        std::vector<BYTE> data;
+        bool repeat;  // identical to the last one of its source
+    } steps[] = {
+        {wi->guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_scan_fail, one, false},
+        {wi->guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_scan_fail, one, true},
+        {wi->guid, WLAN_NOTIFICATION_SOURCE_IHV, 0, one, false},  // another source between
+        {wi->guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_scan_fail, one, true},
+        {wi->guid, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_scan_fail, two, false},  // other data
+        {other, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_scan_fail, two, false},     // other interface
+        {other, WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_scan_complete, two, false},  // other code
+        {wi->guid, WLAN_NOTIFICATION_SOURCE_IHV, 0, one, true},
+    };
+    size_t delivered = 0;
+    for (const Step &step : steps) {
+        wlan->notify(step.guid, step.source, step.code, step.data);
+        if (!step.repeat) ++delivered;
+    }
+    EXPECT_EQ(every.seen().size(), std::size(steps));
+    EXPECT_EQ(ignoring.seen().size(), delivered);
+
+    // A new registration starts afresh.
+    ASSERT_EQ(ignoring.listen(WLAN_NOTIFICATION_SOURCE_IHV, TRUE), 0u);
+    wlan->notify(wi->guid, WLAN_NOTIFICATION_SOURCE_IHV, 0, one);
+    EXPECT_EQ(ignoring.seen().size(), delivered + 1);
 }
 
 TEST_F(WlanServiceTest, AScanEndsWithItsOwnNotification) {
@@ -496,6 +561,64 @@ TEST_F(WlanConnectionTest, ARequestIsCarriedOutOnTheServiceThreadAsWindowsReport
         EXPECT_EQ(std::memcmp(wi->connection.bssid, row.bssid, 6), 0);
         EXPECT_EQ(std::memcmp(as<WLAN_MSM_NOTIFICATION_DATA>(seen[3].data).dot11MacAddr, row.bssid, 6), 0);
         EXPECT_EQ(wi->connection.channel, row.channel);
+    }
+}
+
+// With every radio off the interface is not connected: switching the last
+// radio off, by software or by the hardware switch, ends the connection,
+// and a request made while the radios are off fails.
+TEST_F(WlanConnectionTest, WithTheRadioOffTheInterfaceIsNotConnected) {
+    wi->phys = {{dot11_phy_type_erp}, {dot11_phy_type_ht}};
+    auto setSoftware = [&](DWORD phy, DOT11_RADIO_STATE state) {
+        WLAN_PHY_RADIO_STATE entry{phy, state, dot11_radio_state_on};
+        return WlanSetInterface(acm.handle, &wi->guid, wlan_intf_opcode_radio_state, sizeof entry, &entry, nullptr);
+    };
+    auto currentConnection = [&] {
+        DWORD size = 0;
+        PVOID data = nullptr;
+        DWORD result = WlanQueryInterface(acm.handle, &wi->guid, wlan_intf_opcode_current_connection, nullptr, &size,
+                                          &data, nullptr);
+        if (data) WlanFreeMemory(data);
+        return result;
+    };
+    for (bool hardware : {false, true}) {
+        SCOPED_TRACE(hardware ? "hardware switch" : "software");
+        auto radio = [&](DWORD phy, DOT11_RADIO_STATE state) {
+            if (hardware) wlan->setHardwareRadio(*wi, phy, state);
+            else ASSERT_EQ(setSoftware(phy, state), 0u);
+        };
+        ASSERT_EQ(connect(wlan_connection_mode_profile, u"Lab", nullptr, dot11_BSS_type_independent), 0u);
+        wlan->waitForNotifications();
+        ASSERT_EQ(state(), wlan_interface_state_ad_hoc_network_formed);
+
+        radio(0, dot11_radio_state_off);
+        wlan->waitForNotifications();
+        EXPECT_EQ(currentConnection(), 0u) << "one radio still on keeps the network";
+        acm.clear();
+        radio(1, dot11_radio_state_off);
+        wlan->waitForNotifications();
+        EXPECT_EQ(state(), wlan_interface_state_disconnected);
+        EXPECT_EQ(currentConnection(), static_cast<DWORD>(ERROR_INVALID_STATE));
+        EXPECT_EQ(codes(), (std::vector<DWORD>{msmCode(wlan_notification_msm_radio_state_change),
+                                               acmCode(wlan_notification_acm_disconnecting),
+                                               msmCode(wlan_notification_msm_disconnected),
+                                               acmCode(wlan_notification_acm_disconnected)}));
+
+        // A request is still taken, and fails when the service carries it out.
+        acm.clear();
+        ASSERT_EQ(connect(wlan_connection_mode_profile, u"Lab", nullptr, dot11_BSS_type_independent), 0u);
+        wlan->waitForNotifications();
+        EXPECT_EQ(state(), wlan_interface_state_disconnected);
+        EXPECT_EQ(currentConnection(), static_cast<DWORD>(ERROR_INVALID_STATE));
+        auto seen = acm.seen();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().code, static_cast<DWORD>(wlan_notification_acm_connection_complete));
+        EXPECT_EQ(as<WLAN_CONNECTION_NOTIFICATION_DATA>(seen.back().data).wlanReasonCode,
+                  sim::kReasonNetworkNotAvailable);
+
+        radio(0, dot11_radio_state_on);
+        radio(1, dot11_radio_state_on);
+        wlan->waitForNotifications();
     }
 }
 

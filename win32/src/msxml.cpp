@@ -446,6 +446,8 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE loadXML(BSTR xml, VARIANT_BOOL *ok) override {
+        // The result pointer is required; the document is left as it was.
+        if (!ok) return E_INVALIDARG;
         ParseFailure failure;
         auto tree = std::make_shared<Tree>();
         parse(win32::bstrText(xml), *tree, failure);
@@ -453,7 +455,7 @@ public:
         // A failed load leaves an empty document, as MSXML's does.
         tree_ = failure.failed ? std::make_shared<Tree>() : tree;
         node_ = tree_->doc ? reinterpret_cast<xmlNodePtr>(tree_->doc) : nullptr;
-        if (ok) *ok = failure.failed ? VARIANT_FALSE : VARIANT_TRUE;
+        *ok = failure.failed ? VARIANT_FALSE : VARIANT_TRUE;
         return failure.failed ? S_FALSE : S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_parseError(IXMLDOMParseError **error) override {

@@ -150,9 +150,10 @@ DWORD WINAPI WlanOpenHandle(DWORD clientVersion, PVOID reserved, PDWORD negotiat
     if (!s) return ERROR_SERVICE_NOT_ACTIVE;
     if (DWORD scripted = s->scriptedFailure("WlanOpenHandle")) return done(*s, "WlanOpenHandle", scripted);
     if (reserved || !negotiatedVersion || !client) return done(*s, "WlanOpenHandle", ERROR_INVALID_PARAMETER);
+    // A stopped service answers before the version is looked at.
+    if (!s->running) return done(*s, "WlanOpenHandle", ERROR_SERVICE_NOT_ACTIVE);
     // Version 1 is the client of Windows XP's WLAN API, 2 that of Vista and later.
     if (clientVersion != 1 && clientVersion != 2) return done(*s, "WlanOpenHandle", ERROR_NOT_SUPPORTED);
-    if (!s->running) return done(*s, "WlanOpenHandle", ERROR_SERVICE_NOT_ACTIVE);
     *negotiatedVersion = clientVersion;
     *client = s->openHandle();
     return done(*s, "WlanOpenHandle", ERROR_SUCCESS);
@@ -248,6 +249,8 @@ DWORD WINAPI WlanSetInterface(HANDLE client, const GUID *guid, WLAN_INTF_OPCODE 
         if (phy.software != entry.dot11SoftwareRadioState) {
             phy.software = entry.dot11SoftwareRadioState;
             s->raiseRadioState(wi->guid, {entry.dwPhyIndex, phy.software, phy.hardware});
+            // With the last radio off the interface leaves its network.
+            if (!wi->radioOn()) s->disconnect(*wi);
         }
         return done(*s, fn, ERROR_SUCCESS, opcode, guid);
     }
@@ -318,8 +321,9 @@ DWORD WINAPI WlanGetInterfaceCapability(HANDLE client, const GUID *guid, PVOID r
     return done(*s, fn, ERROR_SUCCESS, 0, guid);
 }
 
-DWORD WINAPI WlanRegisterNotification(HANDLE client, DWORD sources, BOOL, WLAN_NOTIFICATION_CALLBACK callback,
-                                      PVOID context, PVOID reserved, PDWORD previousSources) {
+DWORD WINAPI WlanRegisterNotification(HANDLE client, DWORD sources, BOOL ignoreDuplicate,
+                                      WLAN_NOTIFICATION_CALLBACK callback, PVOID context, PVOID reserved,
+                                      PDWORD previousSources) {
     auto lock = lockMachine();
     sim::WlanService *s = service();
     if (!s) return ERROR_SERVICE_NOT_ACTIVE;
@@ -333,7 +337,7 @@ DWORD WINAPI WlanRegisterNotification(HANDLE client, DWORD sources, BOOL, WLAN_N
         for (auto &r : s->registrations())
             if (r.client == client) *previousSources = r.sources;
     }
-    s->registerNotification({client, sources, callback, context});
+    s->registerNotification({client, sources, callback, context, ignoreDuplicate});
     done(*s, fn, ERROR_SUCCESS);
     if (sources == WLAN_NOTIFICATION_SOURCE_NONE) {
         // Unregistering waits for a callback of this client in flight.
