@@ -119,6 +119,9 @@ public:
     };
 
     const AdapterRecord &Adapter() const { return m_Adapter; }
+    // Whether an adapter record was taken over: without one the object has
+    // no device to ask and no driver key to write.
+    bool HasAdapter() const { return m_Adapter.szDriverInstance[0] != '\0'; }
 
     // Copies every value of the adapter's "ApDefault" subkey into its
     // driver key, types and stored bytes unchanged (scrambled values stay
