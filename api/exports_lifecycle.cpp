@@ -6,7 +6,8 @@
 // through are what the guards of every other export test:
 //   loaded       only the exports without guards work;
 //   initialised  the guarded exports answer -9 / 0 until a selected
-//                adapter's device opens;
+//                adapter's device opens and the access-point object holds
+//                the selection;
 //   selected     everything works; the guards re-test the device each call;
 //   released     exports that need the access-point object answer as not
 //                initialised, those that use only the selected adapter's
@@ -89,6 +90,9 @@ KOVA_EXPORT LONG KOVA_Initial(LPCSTR callerTag, HWND notifyWindow) {
     DebugPrint("[Korvane] --> KOVA_Initial()\n");
     if (!AcceptsCallerTag(callerTag)) return -1;
 
+    // The new object starts without an adapter: the selection of gVar stays
+    // (the exports that use only its device keep working), and the exports
+    // that reach the object refuse until KOVA_AdapterSelect gives it one.
     ReleaseSoftAP();
     gVar.pSoftAP = CreateSoftAP(gVar.nOSCode, notifyWindow);
     gVar.bReady = true;
