@@ -144,5 +144,14 @@ KOVA_EXPORT LONG KOVA_AdapterSelect(const AdapterRecord *adapterRecord, LONG res
               static_cast<int>(sizeof(keyPath)) - lstrlenA(keyPath));
     CRegeditLastKey(gVar.pRegistryClient).SetLastKey(keyPath);
 
-    return gVar.pSoftAP->AdapterSelect(&gVar.selectedAdapter, reserved1, reserved2);
+    LONG result = gVar.pSoftAP->AdapterSelect(&gVar.selectedAdapter, reserved1, reserved2);
+    // A selection that leaves the object without any adapter (a Vista driver
+    // that does not answer the probe, a record without a driver instance)
+    // is no selection: every export that reaches the object refuses then.
+    if (result == 1 && !gVar.pSoftAP->HasAdapter()) {
+        DebugPrintLevel(DEBUG_LEVEL_ERROR,
+                        "[Korvane] KOVA_AdapterSelect(): the access point took no adapter record, none selected\n");
+        return -2;
+    }
+    return result;
 }

@@ -121,12 +121,6 @@ LONG SoftAP_Vista::AdapterSelect(const AdapterRecord *record, LONG, LONG) {
         DebugPrint("[Korvane] SoftAP_Vista::AdapterSelect(): CNativeWiFiMgr::Init() return value = 0x%X\n", result);
         return -2;
     }
-    // A selection that left the object without any adapter is no selection.
-    if (!HasAdapter()) {
-        DebugPrintLevel(DEBUG_LEVEL_ERROR,
-                        "[Korvane] SoftAP_Vista::AdapterSelect(): the driver does not answer, no adapter selected\n");
-        return -2;
-    }
     return 1;
 }
 

@@ -173,6 +173,24 @@ TEST(StoredConfiguration, WritersRefuseWhileTheAccessPointHoldsNoAdapter) {
     }
 }
 
+// A record without a driver instance names no driver key: the selection
+// does not answer 1, and the writers refuse as without any adapter.
+TEST(StoredConfiguration, ARecordWithoutADriverInstanceIsNoSelection) {
+    for (const System &s : kSystems) {
+        SCOPED_TRACE(s.name);
+        Rig r(s.generation);
+        r.machine.setArchitecture(s.amd64);
+        r.load();
+        ASSERT_EQ(r.initial(), 1);
+        AdapterRecord record = r.record();
+        std::memset(record.szDriverInstance, 0, sizeof record.szDriverInstance);
+        EXPECT_EQ(EXP(KOVA_AdapterSelect)(&record, 0, 0), -2);
+        EXPECT_EQ(EXP(KOVA_SetOPMode)(1), 0);
+        const std::string classKey = r.adapter.classKey();
+        EXPECT_FALSE(r.machine.registry.value(classKey.substr(0, classKey.rfind('\\')), "OpMode").has_value());
+    }
+}
+
 // The passphrase stored and installed is the field's text up to its
 // terminator; nPSKKeyLen never cuts it, and an empty one installs nothing.
 TEST(StoredConfiguration, ThePassphraseIsStoredAndInstalledWhole) {

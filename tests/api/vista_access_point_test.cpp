@@ -90,7 +90,7 @@ TEST_F(VistaAccessPointTest, AdapterSelectWithADriverThatDoesNotAnswerTheProbe) 
     driver.failOid(kVistaFirmwareProbe);
     EXPECT_EQ(select(recordOf(adapter)), -2) << "no adapter held";
     EXPECT_EQ(wlan->openHandles(), 1u) << "the manager is bound all the same";
-    EXPECT_TRUE(machine.debug.contains("the driver does not answer, no adapter selected"));
+    EXPECT_TRUE(machine.debug.contains("the access point took no adapter record, none selected"));
     EXPECT_EQ(call<LONG(LONG)>(*lib, "KOVA_SetOPMode", 1), 0);
     const std::string classRoot = adapter.classKey().substr(0, adapter.classKey().rfind('\\'));
     EXPECT_FALSE(machine.registry.value(classRoot, "OpMode").has_value()) << "nothing in the class key itself";
