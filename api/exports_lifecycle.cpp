@@ -6,7 +6,8 @@
 // through are what the guards of every other export test:
 //   loaded       only the exports without guards work;
 //   initialised  the guarded exports answer -9 / 0 until a selected
-//                adapter's device opens;
+//                adapter's device opens and the access-point object holds
+//                the selection;
 //   selected     everything works; the guards re-test the device each call;
 //   released     exports that need the access-point object answer as not
 //                initialised, those that use only the selected adapter's
@@ -86,6 +87,9 @@ KOVA_EXPORT LONG KOVA_Initial(LPCSTR callerTag, HWND notifyWindow) {
     DebugPrint("[Korvane] --> KOVA_Initial()\n");
     if (!AcceptsCallerTag(callerTag)) return -1;
 
+    // The new object starts without an adapter: the selection of gVar stays
+    // (the exports that use only its device keep working), and the exports
+    // that reach the object refuse until KOVA_AdapterSelect gives it one.
     ReleaseSoftAP();
     gVar.pSoftAP = CreateSoftAP(gVar.nOSCode, notifyWindow);
     gVar.bReady = true;
@@ -137,5 +141,14 @@ KOVA_EXPORT LONG KOVA_AdapterSelect(const AdapterRecord *adapterRecord, LONG res
               static_cast<int>(sizeof(keyPath)) - lstrlenA(keyPath));
     CRegeditLastKey(gVar.pRegistryClient).SetLastKey(keyPath);
 
-    return gVar.pSoftAP->AdapterSelect(&gVar.selectedAdapter, reserved1, reserved2);
+    LONG result = gVar.pSoftAP->AdapterSelect(&gVar.selectedAdapter, reserved1, reserved2);
+    // A selection that leaves the object without any adapter (a Vista driver
+    // that does not answer the probe, a record without a driver instance)
+    // is no selection: every export that reaches the object refuses then.
+    if (result == 1 && !gVar.pSoftAP->HasAdapter()) {
+        DebugPrintLevel(DEBUG_LEVEL_ERROR,
+                        "[Korvane] KOVA_AdapterSelect(): the access point took no adapter record, none selected\n");
+        return -2;
+    }
+    return result;
 }

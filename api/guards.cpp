@@ -18,6 +18,15 @@ Outcome Check(bool needsObject, bool probeDriver) {
     // KOVA_AdapterSelect keeps the record's texts terminated.
     LPCSTR devicePath = gVar.selectedAdapter.szDevicePath;
     if (!IsDeviceExist(devicePath)) return Outcome::DeviceGone;
+    // The object's own copy of the selection is where its requests and its
+    // registry keys go: without one (a new object after another
+    // KOVA_Initial, a selection the object refused) there is no adapter to
+    // act on, and the driver key's path would be the class key itself.
+    if (needsObject && !gVar.pSoftAP->HasAdapter()) {
+        DebugPrintLevel(DEBUG_LEVEL_ERROR,
+                        "[Korvane] the access point holds no adapter: KOVA_AdapterSelect must select one first\n");
+        return Outcome::DeviceGone;
+    }
     if (probeDriver && !IsDriverResponding(devicePath)) return Outcome::DriverSilent;
     return Outcome::Pass;
 }

@@ -94,6 +94,14 @@ public:
     LONG failWriteError = ERROR_ACCESS_DENIED;
     // Counts one write; true when it is the one to fail.
     bool failThisWrite() { return ++writesSeen == failWriteAt; }
+    // The same for the process's reads: RegOpenKeyExA, RegQueryValueExA,
+    // RegQueryInfoKeyA, RegEnumValueA and RegEnumKeyExA, each counted once
+    // its arguments pass. The failReadAt-th fails with failReadError and
+    // returns nothing, as a read that Windows refuses does.
+    unsigned failReadAt = 0;
+    unsigned readsSeen = 0;
+    LONG failReadError = ERROR_ACCESS_DENIED;
+    bool failThisRead() { return ++readsSeen == failReadAt; }
 
 private:
     std::map<Hive, std::shared_ptr<RegKey>> hives_;

@@ -125,10 +125,13 @@ bool ReadSwitch(LPCSTR keyPath, LPCSTR valueName, DWORD size, LONG *number, bool
 }  // namespace
 
 LONG SoftAP::QueryCountryRegion(DWORD *word, LONG *aSettable, LONG *bgSettable) {
-    DWORD value = 0;
+    // A failed query keeps the caller's word (never a partial answer), and
+    // the flags come from the word as it then stands.
+    DWORD value = word ? *word : 0;
+    DWORD answer = 0;
     ULONG returned = 0;
-    LONG result = OIDQueryInfo(CountryRegionOid(), &value, sizeof(value), &returned);
-    if (!result) value = 0;  // never hand on a partial answer as the driver's word
+    LONG result = OIDQueryInfo(CountryRegionOid(), &answer, sizeof(answer), &returned);
+    if (result) value = answer;
     if (word) *word = value;
     if (bgSettable) *bgSettable = (value & kRegion24FixedBit) ? 0 : 1;
     if (aSettable) *aSettable = (value & kRegion5FixedBit) ? 0 : 1;

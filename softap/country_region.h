@@ -5,13 +5,13 @@
 // channel list. The members are declared in softap/softap.h:
 //
 //     QueryCountryRegion(&word, &aSettable, &bgSettable)
-//         1 when the driver answered. On failure the result is 0 and word is
-//         0 (it never keeps the caller's value, so it cannot be mistaken for
-//         the driver's): a caller must not send the word back to the driver
-//         or take region codes from it then. The flags are always derived
-//         from word (bit 7 clear: the 2.4 GHz code may be changed; bit 15
-//         clear: the 5 GHz code may be changed), so they read 1 after a
-//         failure.
+//         1 when the driver answered. On failure the result is 0 and word
+//         keeps what the caller put there (never a partial answer). The
+//         flags are always derived from word as it then stands (bit 7
+//         clear: the 2.4 GHz code may be changed; bit 15 clear: the 5 GHz
+//         code may be changed). The library's own callers start the word at
+//         zero, so after a failure both flags read 1; they never send the
+//         word back to the driver or take region codes from it then.
 //     GetCountryChannel(list5, list24, &count24, &count5, region24, region5)
 //         list24 holds kMaxChannels24 bytes, list5 kMaxChannels5. Unknown
 //         codes give region 0's list; region 30 asks the driver for its

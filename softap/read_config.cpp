@@ -81,17 +81,18 @@ void LogSecret(LPCSTR field) {
     DebugPrint("[Korvane] SoftAP::ReadConfigData(), pApConfigData->dataDlgAuthSecu.%s = (not shown)\n", field);
 }
 
-// A stored key text goes into its 64-byte field: at most the field's size,
-// without a terminator. A longer text is not this key cut short: it is
-// refused and the field stays.
-bool CopyKeyText(const std::string &text, CHAR (&field)[64], LPCSTR tag) {
-    if (text.size() > sizeof(field)) {
-        DebugPrint("[Korvane] SoftAP::ReadConfigData(), %s failed, longer than %d characters\n", tag,
-                   static_cast<int>(sizeof(field)));
-        return false;
+// A stored key text goes into its 64-byte field without a terminator: at
+// most the field's 64 characters, so no byte of the caller's old key stays
+// behind a text that fills it. The number of characters copied.
+LONG CopyKeyText(const std::string &text, CHAR (&field)[64], LPCSTR tag) {
+    size_t count = text.size();
+    if (count > sizeof(field)) {
+        DebugPrintLevel(DEBUG_LEVEL_WARNING, "[Korvane] SoftAP::ReadConfigData(), %s holds %u characters, %d read\n",
+                        tag, static_cast<unsigned>(count), static_cast<int>(sizeof(field)));
+        count = sizeof(field);
     }
-    std::memcpy(field, text.data(), text.size());
-    return true;
+    std::memcpy(field, text.data(), count);
+    return static_cast<LONG>(count);
 }
 
 // A WEP key of the stored text by its form: type 0 the digits themselves,
@@ -238,7 +239,8 @@ LONG SoftAP::ReadConfigData(pApConfigData *config) {
     if (reg.Read(kRadiusKey, "REGSTR_RADIUS_KEY", false)) {
         // Stored plain; a text that looks scrambled is still the secret.
         std::string key(reg.Text(), reg.TextLength());
-        if (CopyKeyText(key, s.chRadiusKey, "REGSTR_RADIUS_KEY")) LogSecret("chRadiusKey");
+        CopyKeyText(key, s.chRadiusKey, "REGSTR_RADIUS_KEY");
+        LogSecret("chRadiusKey");
         SecureZeroMemory(key.data(), key.size());
     }
     if (reg.ReadNumber(kRekeyInterval, "REGSTR_REKEY_INTERVAL", n))
@@ -247,11 +249,9 @@ LONG SoftAP::ReadConfigData(pApConfigData *config) {
         LogField("dataDlgAuthSecu.nRekeyMethod", s.nRekeyMethod = n);
     if (reg.Read(kWpaPsk, "REGSTR_WPAPSK", false)) {
         std::string key(reg.Text(), reg.TextLength());
-        if (CopyKeyText(key, s.chPSKKey, "REGSTR_WPAPSK")) {
-            s.nPSKKeyLen = static_cast<LONG>(key.size());
-            LogSecret("chPSKKey");
-            LogField("dataDlgAuthSecu.nPSKKeyLen", s.nPSKKeyLen);
-        }
+        s.nPSKKeyLen = CopyKeyText(key, s.chPSKKey, "REGSTR_WPAPSK");
+        LogSecret("chPSKKey");
+        LogField("dataDlgAuthSecu.nPSKKeyLen", s.nPSKKeyLen);
         SecureZeroMemory(key.data(), key.size());
     }
     if (reg.ReadNumber(kWepKeyUse, "REGSTR_WEPKEY_USE", n)) {

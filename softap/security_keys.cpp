@@ -103,12 +103,32 @@ private:
     CHAR text_[N + 1] = {};
 };
 
+}  // namespace
+
+DWORD PassphraseFieldLength(const CHAR (&field)[64]) {
+    DWORD length = 0;
+    while (length < sizeof(field) && field[length] != '\0') ++length;
+    return length;
+}
+
+bool PassphraseLengthAgrees(const dataDlgAuthSecu &security, LPCSTR operation) {
+    DWORD text = PassphraseFieldLength(security.chPSKKey);
+    if (security.nPSKKeyLen >= 0 && static_cast<DWORD>(security.nPSKKeyLen) == text) return true;
+    DebugPrintLevel(DEBUG_LEVEL_WARNING,
+                    "[Korvane] %s, nPSKKeyLen %d does not match chPSKKey: the text up to its end is used\n", operation,
+                    static_cast<int>(security.nPSKKeyLen));
+    return false;
+}
+
+namespace {
+
 // The 32-byte pairwise master key of the sub-record, or false (with an
-// error line naming the setting) when it cannot be made.
+// error line naming the setting) when it cannot be made. nPSKKeyLen 64
+// says the field holds 64 hexadecimal digits; otherwise the passphrase is
+// the text of the field up to its terminator, whatever nPSKKeyLen says.
 bool MakePsk(const dataDlgAuthSecu &security, const BYTE *ssid, DWORD ssidLength, LPCSTR operation,
              BYTE out[kPskKeySize]) {
-    LONG length = security.nPSKKeyLen;
-    if (length == static_cast<LONG>(sizeof(security.chPSKKey))) {
+    if (security.nPSKKeyLen == static_cast<LONG>(sizeof(security.chPSKKey))) {
         if (!AllHexDigits(security.chPSKKey, sizeof(security.chPSKKey))) {
             DebugPrintLevel(DEBUG_LEVEL_ERROR,
                             "[Korvane] %s, WPAPSK key not installed: chPSKKey of 64 characters is not hexadecimal\n",
@@ -118,9 +138,12 @@ bool MakePsk(const dataDlgAuthSecu &security, const BYTE *ssid, DWORD ssidLength
         HexToBytes(security.chPSKKey, out, kPskKeySize);
         return true;
     }
-    if (length < 0 || length > static_cast<LONG>(kMaxPassphraseLength)) {
-        DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] %s, WPAPSK key not installed: nPSKKeyLen %d is out of range\n",
-                        operation, length);
+    PassphraseLengthAgrees(security, operation);
+    DWORD length = PassphraseFieldLength(security.chPSKKey);
+    if (length == 0 || length > kMaxPassphraseLength) {
+        DebugPrintLevel(DEBUG_LEVEL_ERROR,
+                        "[Korvane] %s, WPAPSK key not installed: chPSKKey is %s (1 to %u characters)\n", operation,
+                        length == 0 ? "empty" : "too long", static_cast<unsigned>(kMaxPassphraseLength));
         return false;
     }
     if (ssidLength > kMaxSsidLength || (ssidLength > 0 && !ssid)) {
@@ -128,7 +151,7 @@ bool MakePsk(const dataDlgAuthSecu &security, const BYTE *ssid, DWORD ssidLength
                         operation, ssidLength);
         return false;
     }
-    FieldText<sizeof(security.chPSKKey)> passphrase(security.chPSKKey, static_cast<DWORD>(length));
+    FieldText<sizeof(security.chPSKKey)> passphrase(security.chPSKKey, length);
     static const BYTE kNoSsid[1] = {};
     BYTE blocks[kPskOutputSize] = {};
     bool made = CachedPassphraseToPsk(passphrase.c_str(), ssid ? ssid : kNoSsid, ssidLength, blocks) == 1;

@@ -17,12 +17,13 @@
 //     InstallPskKey(security, ssid, ssidLength, kSetAuthSecuKeyLog)
 //         authentication codes 4, 7 and 9. Sends one 71-byte NDIS_802_11_KEY
 //         with the pairwise master key: 64 hexadecimal digits of chPSKKey
-//         when nPSKKeyLen is 64, else the passphrase mapping of the first
-//         nPSKKeyLen characters and the SSID. When the key cannot be made
-//         (nPSKKeyLen outside 0..64, a 64-digit key with a non-digit, an SSID
-//         over 32 bytes or without bytes for its length) nothing is sent,
-//         one error line names the setting, and the result is 0. Otherwise
-//         the request's result (1 / 0).
+//         when nPSKKeyLen is 64, else the passphrase mapping of the text of
+//         chPSKKey up to its terminator (nPSKKeyLen is only checked against
+//         it, and a mismatch logged) and the SSID. When the key cannot be
+//         made (an empty passphrase or one over 63 characters, a 64-digit
+//         key with a non-digit, an SSID over 32 bytes or without bytes for
+//         its length) nothing is sent, one error line names the setting,
+//         and the result is 0. Otherwise the request's result (1 / 0).
 //     InstallWepKeys(security, kSetAuthSecuKeyLog)
 //         encryption 0 or authentication 1 and 2: for keys 1 to 4 in order,
 //         a key of 5 or 13 bytes is added (nKeyIndex + 1 is the transmit
@@ -71,3 +72,10 @@ constexpr DWORD kVistaAuthWpaWpa2 = 0x80000000;
 constexpr DWORD kVistaAuthWpaWpa2Psk = 0x80000001;
 constexpr DWORD kVistaCipherWep = 0x101;
 constexpr DWORD kVistaCipherTkipAes = 0x80000000;
+
+// The characters of a passphrase field up to its terminator, at most the
+// field's 64.
+DWORD PassphraseFieldLength(const CHAR (&field)[64]);
+// Whether nPSKKeyLen gives the length of the text in chPSKKey; a mismatch
+// is logged (a warning naming the setting) under the operation's name.
+bool PassphraseLengthAgrees(const dataDlgAuthSecu &security, LPCSTR operation);

@@ -119,6 +119,9 @@ public:
     };
 
     const AdapterRecord &Adapter() const { return m_Adapter; }
+    // Whether an adapter record was taken over: without one the object has
+    // no device to ask and no driver key to write.
+    bool HasAdapter() const { return m_Adapter.szDriverInstance[0] != '\0'; }
 
     // Copies every value of the adapter's "ApDefault" subkey into its
     // driver key, types and stored bytes unchanged (scrambled values stay
@@ -188,10 +191,12 @@ public:
 
     // ---- switching the adapter's settings (switch_settings.cpp; see
     // softap/switch_settings.h). The repairs work on "ApDefault" and
-    // "TransmitSetting" and log each failure; false when a write they
-    // needed failed, so that the switch does not go on without it.
-    bool ResetRegChnValueByCtryRgn();
-    bool ResetRegAllowBW40ValueByChn();
+    // "TransmitSetting" and log each failure: 1, -6 when a write they
+    // needed failed, -5 when the registry refused to show a value they
+    // depend on (then nothing is written), so that the switch does not go
+    // on without it.
+    LONG ResetRegChnValueByCtryRgn();
+    LONG ResetRegAllowBW40ValueByChn();
     // 1 when the radio definition was moved back; -4 when
     // HKLM\Software\Quenta does not open, -5 when nothing was moved.
     LONG RestoreStationSetting();

@@ -51,13 +51,6 @@ LONG WriteDword(LPCSTR keyPath, LPCSTR name, DWORD value) {
     return SetRegValue(HKEY_LOCAL_MACHINE, keyPath, name, data, REG_DWORD, sizeof(data));
 }
 
-bool ReadNumber(LPCSTR keyPath, LPCSTR name, LONG &out) {
-    char text[256 + 1] = {};
-    if (QuGetRegText(HKEY_LOCAL_MACHINE, keyPath, name, text, sizeof(text)) != REGUTIL_OK) return false;
-    out = DecimalValue(text);
-    return true;
-}
-
 bool ReadDword(LPCSTR keyPath, LPCSTR name, DWORD &out) {
     BYTE data[1024] = {};
     DWORD type = REG_NONE;
@@ -65,6 +58,44 @@ bool ReadDword(LPCSTR keyPath, LPCSTR name, DWORD &out) {
     if (QuGetRegValue(HKEY_LOCAL_MACHINE, keyPath, name, &type, data, &length) != REGUTIL_OK) return false;
     std::memcpy(&out, data, sizeof(out));
     return true;
+}
+
+// What a look at a stored value of the repairs found. Only a value that is
+// not there (or too long to be a number) is "unusable": the repairs then go
+// on as for a value that does not read. A registry that refuses to answer
+// says nothing about the value, and a repair does not write over what it
+// could not see.
+enum class Look { Found, Unusable, Refused };
+
+Look LookUp(LPCSTR keyPath, LPCSTR name, BYTE (&data)[256 + 1]) {
+    std::memset(data, 0, sizeof(data));
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key);
+    if (rc == ERROR_SUCCESS) {
+        DWORD length = sizeof(data) - 1;
+        rc = RegQueryValueExA(key, name, nullptr, nullptr, data, &length);
+        RegCloseKey(key);
+    }
+    if (rc == ERROR_SUCCESS) return Look::Found;
+    std::memset(data, 0, sizeof(data));
+    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_MORE_DATA) return Look::Unusable;
+    DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] %s of %s could not be read (%d)\n", name, keyPath,
+                    static_cast<int>(rc));
+    return Look::Refused;
+}
+
+Look LookUpNumber(LPCSTR keyPath, LPCSTR name, LONG &out) {
+    BYTE data[256 + 1];
+    Look look = LookUp(keyPath, name, data);
+    if (look == Look::Found) out = DecimalValue(reinterpret_cast<LPCSTR>(data));
+    return look;
+}
+
+Look LookUpDword(LPCSTR keyPath, LPCSTR name, DWORD &out) {
+    BYTE data[256 + 1];
+    Look look = LookUp(keyPath, name, data);
+    if (look == Look::Found) std::memcpy(&out, data, sizeof(out));
+    return look;
 }
 
 // "CountryWirelessMode" to the widest mode it allows.
@@ -83,7 +114,8 @@ LONG ModeOfCountryWirelessMode(DWORD value) {
 // under the region the driver or the driver key gives it. When the driver
 // does not report its region word, both regions count as settable and the
 // driver key's codes are used; a stored mode that does not read counts as
-// 802.11b/g.
+// 802.11b/g. The number of channels, or -1 when the registry refused a
+// value the choice depends on.
 LONG BandChannels(SoftAP &ap, LPCSTR driverKey, LPCSTR apDefault, LPCSTR operation, BYTE *list) {
     DWORD word = 0;
     LONG aSettable = 1, bgSettable = 1;
@@ -92,19 +124,22 @@ LONG BandChannels(SoftAP &ap, LPCSTR driverKey, LPCSTR apDefault, LPCSTR operati
         aSettable = bgSettable = 1;
     }
     LONG mode = WMODE_BG;
-    if (!ReadNumber(apDefault, kWirelessMode, mode)) {
+    Look stored = LookUpNumber(apDefault, kWirelessMode, mode);
+    if (stored == Look::Refused) return -1;
+    if (stored != Look::Found) {
         DebugPrint("[Korvane] %s: Read %s in ApDefault Failed!\n", operation, kWirelessMode);
         mode = WMODE_BG;
     }
     ap.GetCompensativeWirelessMode(&mode);
     bool band5 = mode == WMODE_A || mode == WMODE_AN;
     LONG region = kNoRegion;
-    if (!band5) {
-        if (!bgSettable) region = static_cast<LONG>(Region24Of(word));
-        else if (!ReadNumber(driverKey, kCountryRegion, region)) region = kNoRegion;
+    bool settable = band5 ? aSettable : bgSettable;
+    if (!settable) {
+        region = static_cast<LONG>(band5 ? Region5Of(word) : Region24Of(word));
     } else {
-        if (!aSettable) region = static_cast<LONG>(Region5Of(word));
-        else if (!ReadNumber(driverKey, kCountryRegionABand, region)) region = kNoRegion;
+        stored = LookUpNumber(driverKey, band5 ? kCountryRegionABand : kCountryRegion, region);
+        if (stored == Look::Refused) return -1;
+        if (stored != Look::Found) region = kNoRegion;
     }
     BYTE list24[kMaxChannels24] = {};
     BYTE list5[kMaxChannels5] = {};
@@ -202,24 +237,54 @@ LONG MoveKey(const std::string &sourceParent, LPCSTR name, const std::string &de
 
 std::string ApDefaultOf(const std::string &driverKey) { return driverKey + "\\" + kApDefaultSubKey; }
 
-// Written first into a new ApDefault and deleted last: while it is there,
-// the preparation did not finish, and the next call prepares again.
+// A subkey of ApDefault made before a new ApDefault is filled and removed
+// last: while it is there, the preparation did not finish, and the next
+// call prepares again. It is a key, not a value, so that no copy of
+// ApDefault's values (into the driver key) ever carries it.
 const char kPreparationPending[] = "PreparationPending";
 constexpr size_t kMaxSsidBytes = 32;
+
+enum Prepared : LONG { PREPARED_NOT = 0, PREPARED_YES = 1 };
 
 // Whether ApDefault was prepared before: it holds values and no pending
 // mark. A subkey that another writer made (storing a configuration, the
 // built-in defaults, an earlier version) counts as prepared, as it always
 // has; an empty one is what a preparation leaves when its first write fails.
-bool PreparedBefore(const std::string &apDefault) {
+// ApDefault is missing only when the registry says it does not exist: any
+// other failure to look at it is the result (-4 or -5), and nothing may be
+// prepared over what could not be seen.
+LONG PreparedBefore(const std::string &apDefault) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, apDefault.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+    LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, apDefault.c_str(), 0, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, &key);
+    if (rc == ERROR_FILE_NOT_FOUND) return PREPARED_NOT;
+    if (rc != ERROR_SUCCESS) {
+        DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] InitAPSettings(): ApDefault does not open (%d)\n",
+                        static_cast<int>(rc));
+        return REGUTIL_OPEN_FAILED;
+    }
     DWORD values = 0;
-    LONG info = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
-                                 nullptr, nullptr);
-    bool pending = RegQueryValueExA(key, kPreparationPending, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    rc = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                          nullptr, nullptr);
+    HKEY mark = nullptr;
+    LONG pending = rc == ERROR_SUCCESS ? RegOpenKeyExA(key, kPreparationPending, 0, KEY_QUERY_VALUE, &mark) : rc;
+    if (mark) RegCloseKey(mark);
     RegCloseKey(key);
-    return info == ERROR_SUCCESS && values > 0 && !pending;
+    if (rc != ERROR_SUCCESS || (pending != ERROR_SUCCESS && pending != ERROR_FILE_NOT_FOUND)) {
+        DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] InitAPSettings(): ApDefault cannot be looked at (%d)\n",
+                        static_cast<int>(rc != ERROR_SUCCESS ? rc : pending));
+        return REGUTIL_READ_FAILED;
+    }
+    return values > 0 && pending == ERROR_FILE_NOT_FOUND ? PREPARED_YES : PREPARED_NOT;
+}
+
+LONG MarkPreparationPending(const std::string &apDefault) {
+    HKEY mark = nullptr;
+    DWORD disposition = 0;
+    LONG rc = gVar.pRegistryClient->CreateKey(HKEY_LOCAL_MACHINE, (apDefault + "\\" + kPreparationPending).c_str(),
+                                              0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &mark,
+                                              &disposition, REG_KIND_ADVANCE);
+    if (mark) RegCloseKey(mark);
+    return rc == ERROR_SUCCESS ? REGUTIL_OK : REGUTIL_WRITE_FAILED;
 }
 
 // What the file gives beyond the import, checked before anything is
@@ -291,7 +356,7 @@ LONG PrepareApDefault(SoftAP &ap, LPCSTR ini, const std::string &driverKey, cons
     FileValues file;
     if (LONG rc = ReadFileValues(ini, devicePath, file); rc != APDEF_OK) return rc;
 
-    if (WriteText(key, kPreparationPending, "1") != REGUTIL_OK) return REGUTIL_WRITE_FAILED;
+    if (MarkPreparationPending(apDefault) != REGUTIL_OK) return REGUTIL_WRITE_FAILED;
     if (LONG rc = ImportIniToRegistry(key, ini); rc != REGUTIL_OK) return rc;
     if (WriteText(key, kSsid, file.ssid) != REGUTIL_OK) return REGUTIL_WRITE_FAILED;
     for (int i = 0; i < 4; ++i)
@@ -325,14 +390,14 @@ LONG PrepareApDefault(SoftAP &ap, LPCSTR ini, const std::string &driverKey, cons
             return REGUTIL_WRITE_FAILED;
     }
 
-    if (!ap.ResetRegAllowBW40ValueByChn()) return REGUTIL_WRITE_FAILED;
+    if (LONG rc = ap.ResetRegAllowBW40ValueByChn(); rc != APDEF_OK) return rc;
     if (ap.Is80211nSupport()) {
         DWORD transmit = 0;
         if (!ReadDword(driverKey.c_str(), kTransmitSetting, transmit)) return REGUTIL_READ_FAILED;
         transmit = (transmit & ~kPhyModeBits) | (static_cast<DWORD>(mode) & kPhyModeBits);
         if (WriteDword(driverKey.c_str(), kTransmitSetting, transmit) != REGUTIL_OK) return REGUTIL_WRITE_FAILED;
     }
-    if (DeleteRegValue(HKEY_LOCAL_MACHINE, key, kPreparationPending) != REGUTIL_OK) return REGUTIL_WRITE_FAILED;
+    if (!EndPendingPreparation(key)) return REGUTIL_WRITE_FAILED;
     return APDEF_OK;
 }
 
@@ -357,7 +422,12 @@ LONG InitAPSettings(LPCSTR driverInstance, LPCSTR devicePath) {
             return;
         }
         // Prepared before: only the repairs and the switch run.
-        if (!PreparedBefore(apDefault)) {
+        LONG prepared = PreparedBefore(apDefault);
+        if (prepared < 0) {
+            result = prepared;
+            return;
+        }
+        if (prepared == PREPARED_NOT) {
             if (LONG rc = PrepareApDefault(*ap, ini, driverKey, apDefault, devicePath ? devicePath : "", &result);
                 rc != APDEF_OK) {
                 result = rc;
@@ -365,8 +435,8 @@ LONG InitAPSettings(LPCSTR driverInstance, LPCSTR devicePath) {
             }
         }
         // The driver key is not given a channel its region does not list.
-        if (!ap->ResetRegChnValueByCtryRgn()) {
-            result = REGUTIL_WRITE_FAILED;
+        if (LONG rc = ap->ResetRegChnValueByCtryRgn(); rc != APDEF_OK) {
+            result = rc;
             return;
         }
 
@@ -399,9 +469,15 @@ LONG InitAPSettings(LPCSTR driverInstance, LPCSTR devicePath) {
         // stays where it is, and the switch reports the failure.
         const std::string params = driverKey + kNdiParams;
         HKEY radio = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (params + "\\" + kRadioSubKey).c_str(), 0, KEY_QUERY_VALUE, &radio) !=
-            ERROR_SUCCESS)
+        LONG open = RegOpenKeyExA(HKEY_LOCAL_MACHINE, (params + "\\" + kRadioSubKey).c_str(), 0, KEY_QUERY_VALUE,
+                                  &radio);
+        if (open == ERROR_FILE_NOT_FOUND) return;
+        if (open != ERROR_SUCCESS) {
+            DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] InitAPSettings(): %s\\%s does not open (%d)\n",
+                            params.c_str(), kRadioSubKey, static_cast<int>(open));
+            result = REGUTIL_OPEN_FAILED;
             return;
+        }
         RegCloseKey(radio);
         LONG deleted = REGUTIL_OK;
         LONG copy = MoveKey(params, kRadioSubKey, kParkedRadio, &deleted);
@@ -415,82 +491,101 @@ LONG InitAPSettings(LPCSTR driverInstance, LPCSTR devicePath) {
     return result;
 }
 
-bool SoftAP::ResetRegChnValueByCtryRgn() {
-    DebugPrint("[Korvane] --> SoftAP::ResetRegChnValueByCtryRgn()\n");
+LONG SoftAP::ResetRegChnValueByCtryRgn() {
+    LPCSTR op = "SoftAP::ResetRegChnValueByCtryRgn()";
+    DebugPrint("[Korvane] --> %s\n", op);
     char driverKey[kDriverKeyPathSize] = {};
     GetDriverKeyPath(driverKey);
     const std::string apDefault = ApDefaultOf(driverKey);
     BYTE list[kMaxChannels5] = {};
-    LONG count = BandChannels(*this, driverKey, apDefault.c_str(), "SoftAP::ResetRegChnValueByCtryRgn()", list);
+    LONG result = APDEF_OK;
+    LONG count = BandChannels(*this, driverKey, apDefault.c_str(), op, list);
     LONG channel = 0;
+    Look stored = count < 0 ? Look::Refused : LookUpNumber(apDefault.c_str(), kChannel, channel);
     bool listed = false;
-    if (ReadNumber(apDefault.c_str(), kChannel, channel)) {
+    if (stored == Look::Found) {
         for (LONG i = 0; i < count; ++i)
             if (list[i] == channel) listed = true;
-    } else {
-        DebugPrint("[Korvane] SoftAP::ResetRegChnValueByCtryRgn(): Read %s in ApDefault Failed!\n", kChannel);
+    } else if (stored == Look::Unusable) {
+        DebugPrint("[Korvane] %s: Read %s in ApDefault Failed!\n", op, kChannel);
     }
-    bool written = true;
-    if (!listed) {
+    if (stored == Look::Refused) {
+        DebugPrint("[Korvane] %s: the stored settings could not be read, %s left as it is\n", op, kChannel);
+        result = REGUTIL_READ_FAILED;
+    } else if (!listed) {
         std::string first = std::to_string(count > 0 ? list[0] : 0);
-        written = WriteText(apDefault.c_str(), kChannel, first) == REGUTIL_OK;
-        if (!written)
-            DebugPrint("[Korvane] SoftAP::ResetRegChnValueByCtryRgn(): Write %s = %s in ApDefault Failed!\n", kChannel,
-                       first.c_str());
+        if (WriteText(apDefault.c_str(), kChannel, first) != REGUTIL_OK) {
+            DebugPrint("[Korvane] %s: Write %s = %s in ApDefault Failed!\n", op, kChannel, first.c_str());
+            result = REGUTIL_WRITE_FAILED;
+        }
     }
-    DebugPrint("[Korvane] <-- SoftAP::ResetRegChnValueByCtryRgn()\n");
-    return written;
+    DebugPrint("[Korvane] <-- %s\n", op);
+    return result;
 }
 
-bool SoftAP::ResetRegAllowBW40ValueByChn() {
+LONG SoftAP::ResetRegAllowBW40ValueByChn() {
     LPCSTR op = "SoftAP::ResetRegAllowBW40ValueByChn()";
     DebugPrint("[Korvane] --> %s\n", op);
     char driverKey[kDriverKeyPathSize] = {};
     GetDriverKeyPath(driverKey);
     const std::string apDefault = ApDefaultOf(driverKey);
+    // What the registry refused to show is left as it is.
+    auto refused = [&] {
+        DebugPrint("[Korvane] %s: the stored settings could not be read, nothing changed\n", op);
+        return static_cast<LONG>(REGUTIL_READ_FAILED);
+    };
     bool allow40 = true, transmit40 = true;
     LONG allow = 0;
-    if (!ReadNumber(apDefault.c_str(), kAllowBW40Capability, allow))
+    Look stored = LookUpNumber(apDefault.c_str(), kAllowBW40Capability, allow);
+    if (stored == Look::Refused) return refused();
+    if (stored != Look::Found)
         DebugPrint("[Korvane] %s: Read %s in ApDefault Failed!\n", op, kAllowBW40Capability);
     else if (allow == 0)
         allow40 = false;
     DWORD transmit = 0;
-    if (!ReadDword(driverKey, kTransmitSetting, transmit))
+    stored = LookUpDword(driverKey, kTransmitSetting, transmit);
+    if (stored == Look::Refused) return refused();
+    if (stored != Look::Found)
         DebugPrint("[Korvane] %s: Read %s in root Failed!\n", op, kTransmitSetting);
     else if (!(transmit & kBw40Bit))
         transmit40 = false;
-    if (!allow40 && !transmit40) return true;
+    if (!allow40 && !transmit40) return APDEF_OK;
     if (!Is80211nSupport()) {
-        if (WriteText(apDefault.c_str(), kAllowBW40Capability, "0") == REGUTIL_OK) return true;
+        if (WriteText(apDefault.c_str(), kAllowBW40Capability, "0") == REGUTIL_OK) return APDEF_OK;
         DebugPrint("[Korvane] %s: Write %s in ApDefault Failed!\n", op, kAllowBW40Capability);
-        return false;
+        return REGUTIL_WRITE_FAILED;
     }
     BYTE list[kMaxChannels5] = {};
     LONG count = BandChannels(*this, driverKey, apDefault.c_str(), op, list);
+    if (count < 0) return refused();
     LONG channel = 0;
-    if (ReadNumber(apDefault.c_str(), kChannel, channel)) {
+    stored = LookUpNumber(apDefault.c_str(), kChannel, channel);
+    if (stored == Look::Refused) return refused();
+    if (stored == Look::Found) {
         if (HasBw40Partner(list, count, channel)) {
             DebugPrint("[Korvane] <-- %s\n", op);
-            return true;
+            return APDEF_OK;
         }
     } else {
         DebugPrint("[Korvane] %s: Read %s in ApDefault Failed!\n", op, kChannel);
     }
-    bool written = true;
+    LONG result = APDEF_OK;
     if (allow40 && WriteText(apDefault.c_str(), kAllowBW40Capability, "0") != REGUTIL_OK) {
         DebugPrint("[Korvane] %s: Write %s in ApDefault Failed!\n", op, kAllowBW40Capability);
-        written = false;
+        result = REGUTIL_WRITE_FAILED;
     }
     if (transmit40) {
-        if (!ReadDword(driverKey, kTransmitSetting, transmit)) {
+        stored = LookUpDword(driverKey, kTransmitSetting, transmit);
+        if (stored == Look::Refused) return refused();
+        if (stored != Look::Found) {
             DebugPrint("[Korvane] %s: Read %s in root Failed!\n", op, kTransmitSetting);
         } else if (WriteDword(driverKey, kTransmitSetting, transmit & ~kBw40Bit) != REGUTIL_OK) {
             DebugPrint("[Korvane] %s: Write %s in root Failed!\n", op, kTransmitSetting);
-            written = false;
+            result = REGUTIL_WRITE_FAILED;
         }
     }
     DebugPrint("[Korvane] <-- %s\n", op);
-    return written;
+    return result;
 }
 
 LONG SoftAP::RestoreStationSetting() {
@@ -517,4 +612,16 @@ LONG SoftAP::RestoreStationSetting() {
         return REGUTIL_OPEN_FAILED;
     RegCloseKey(parent);
     return REGUTIL_READ_FAILED;
+}
+
+bool EndPendingPreparation(LPCSTR apDefaultPath) {
+    HKEY mark = nullptr;
+    std::string path = std::string(apDefaultPath) + "\\" + kPreparationPending;
+    LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &mark);
+    if (rc == ERROR_FILE_NOT_FOUND) return true;
+    if (mark) RegCloseKey(mark);
+    if (rc == ERROR_SUCCESS && DeleteRegKey(apDefaultPath, kPreparationPending) == REGUTIL_OK) return true;
+    DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] the preparation mark of %s could not be removed (%d)\n",
+                    apDefaultPath, static_cast<int>(rc));
+    return false;
 }

@@ -26,7 +26,9 @@
 #include "softap/config_registry.h"
 #include "softap/config_steps.h"
 #include "softap/country_region.h"
+#include "softap/security_keys.h"
 #include "softap/softap.h"
+#include "softap/switch_settings.h"
 
 namespace {
 
@@ -236,21 +238,23 @@ void SoftAP::WriteandSetConfigData(pApConfigData config, ApOidRecords records) {
     }
     reg.Decimal(kRekeyInterval, s.nRekeyInterval);
     reg.Decimal(kRekeyMethod, s.nRekeyMethod);
-    if (s.nPSKKeyLen < 0 || s.nPSKKeyLen > static_cast<LONG>(sizeof(s.chPSKKey))) {
-        reg.NotWritten(kWpaPsk, "nPSKKeyLen is not 0 to 64");
-    } else {
-        std::string psk = FieldText(s.chPSKKey, static_cast<size_t>(s.nPSKKeyLen));
+    {
+        // The text of the field, as the key installed below: nPSKKeyLen does
+        // not cut it.
+        PassphraseLengthAgrees(s, "SoftAP::WriteandSetConfigData()");
+        std::string psk = FieldText(s.chPSKKey);
         reg.Text(kWpaPsk, psk, false);
         Wipe(psk);
     }
-    // One-based; an index that names no key stores "0", no transmit key,
-    // as a missing index does, without arithmetic on the caller's number.
-    if (s.nKeyIndex >= 0 && s.nKeyIndex < kWepKeyCount) {
+    // One-based. An index from -1 to 4 is stored as itself plus one; any
+    // other names no key and is stored as "5", which reads back as index 4,
+    // no transmit key, without arithmetic on the caller's number.
+    if (s.nKeyIndex >= -1 && s.nKeyIndex <= kWepKeyCount) {
         reg.Decimal(kWepKeyUse, s.nKeyIndex + 1);
     } else {
-        DebugPrint("[Korvane] SoftAP::WriteandSetConfigData(): nKeyIndex %d names no key, WEPKeyUse = 0\n",
-                   static_cast<int>(s.nKeyIndex));
-        reg.Decimal(kWepKeyUse, 0);
+        DebugPrint("[Korvane] SoftAP::WriteandSetConfigData(): nKeyIndex %d names no key, WEPKeyUse = %d\n",
+                   static_cast<int>(s.nKeyIndex), static_cast<int>(kWepKeyCount + 1));
+        reg.Decimal(kWepKeyUse, kWepKeyCount + 1);
     }
     const LONG types[4] = {s.nKey1Type, s.nKey2Type, s.nKey3Type, s.nKey4Type};
     for (int k = 0; k < 4; ++k) reg.Decimal(kWepKeyTypes[k], types[k]);
@@ -276,6 +280,9 @@ void SoftAP::WriteandSetConfigData(pApConfigData config, ApOidRecords records) {
         reg.Decimal(kAllowBW40Capability, config.bAllowBW40Capability);
     }
 
+    // The caller's configuration is the stored one now: a preparation that
+    // stopped partway never replaces it by the defaults file.
+    EndPendingPreparation(apDefault.c_str());
     CopyApDefaultToAdapterKey();
 
     // The driver gets the mode as passed; the reduction is for the registry.

@@ -81,6 +81,7 @@ TEST(AdapterExports, DevicePathWithoutTerminatorNamesNoDevice) {
     ASSERT_EQ(call<LONG(LPCSTR, HWND)>(lib, "KOVA_Initial", KORVANE_CALLER_TAG, static_cast<HWND>(nullptr)), -107);
     AdapterRecord first{};
     std::strcpy(first.szDevicePath, m.adapters.front()->devicePath().c_str());
+    std::strcpy(first.szDriverInstance, m.adapters.front()->driverInstance.c_str());
     ASSERT_EQ(call<LONG(const AdapterRecord *, LONG, LONG)>(lib, "KOVA_AdapterSelect", &first, 0, 0), 1);
     EXPECT_EQ(call<LONG(const AdapterRecord *, LONG, LONG)>(lib, "KOVA_AdapterSelect", &record, 0, 0), -9);
     BYTE mac[6] = {};

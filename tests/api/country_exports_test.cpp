@@ -136,16 +136,25 @@ TEST_F(CountryExports, RegionWordAndFlags) {
     }
 }
 
-TEST_F(CountryExports, FailedRegionQueryReportsNoWord) {
+// A failed query leaves the caller's word as it was, and the flags say what
+// that word says.
+TEST_F(CountryExports, FailedRegionQueryKeepsTheCallersWord) {
     bringUp();
-    driver.setDword("countryRegion", 0x8080);
+    driver.setDword("countryRegion", 0x0105);
     driver.failOid(kCountryRegionQuery);
-    DWORD word = 0x8080;  // what the caller's variable held before
-    LONG a = -1, bg = -1;
-    EXPECT_EQ(call<LONG(LPDWORD, LONG *, LONG *)>(*lib, "KOVA_QueryCountryRegion", &word, &a, &bg), 0);
-    EXPECT_EQ(word, 0u) << "never the caller's stale value";
-    EXPECT_EQ(a, 1);
-    EXPECT_EQ(bg, 1);
+    const struct {
+        DWORD word;
+        LONG aSettable, bgSettable;
+    } rows[] = {{0x8080, 0, 0}, {0x0000, 1, 1}, {0x0185, 1, 0}, {0x8005, 0, 1}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << row.word);
+        DWORD word = row.word;
+        LONG a = -1, bg = -1;
+        EXPECT_EQ(call<LONG(LPDWORD, LONG *, LONG *)>(*lib, "KOVA_QueryCountryRegion", &word, &a, &bg), 0);
+        EXPECT_EQ(word, row.word);
+        EXPECT_EQ(a, row.aSettable);
+        EXPECT_EQ(bg, row.bgSettable);
+    }
 }
 
 TEST_F(CountryExports, EveryBand24Region) {

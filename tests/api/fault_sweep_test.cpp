@@ -1,6 +1,8 @@
 // The fault sweep: each main flow of the utility, on XP and Windows 7, with
 // and without the registry service, is run once for every driver request and
-// every registry write it makes, with that one request or write failing.
+// every registry write it makes, with that one request or write failing; a
+// flow over a stored configuration is also run once for every registry read
+// it makes (open, query, information, enumeration), with that read failing.
 // Each run is a child process of its own, on a fresh machine, and checks:
 //   - the flow returns (no crash, no sanitizer report, no exception);
 //   - a flow that reports success did all its work: the registry is as a run
@@ -10,8 +12,9 @@
 //   - the next call, with nothing failing, finishes what the failed one left:
 //     if it reports success (or has no result), the registry is again as a
 //     run without faults leaves it.
-// The figures (runs, faults injected, runs with a check failing) are printed
-// per flow and generation.
+// The figures (runs, what the flow makes, faults injected, runs with a check
+// failing) are printed per flow, generation and set-up, with the reason when
+// a flow gives no run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -120,6 +123,10 @@ struct Flow {
     std::function<std::string(Rig &)> setUp;
     std::function<LONG(Rig &)> run;
     LONG success = 1;  // kNoResult: the flow has no result
+    // Its registry reads fail in turn too.
+    bool reads = false;
+    // What the flow does when it makes nothing a fault can hit.
+    const char *withoutRuns = nullptr;
 };
 
 std::string loaded(Rig &r) {
@@ -137,8 +144,10 @@ std::string broughtUp(Rig &r) { return r.bringUp(); }
 #define EXP(name) KV_EXPORT(*r.lib, name)
 
 const Flow kFlows[] = {
-    {"KOVA_Initial", loaded, [](Rig &r) { return r.initial(); }},
-    {"KOVA_AdapterSelect", initialised, [](Rig &r) { return r.select(); }},
+    {"KOVA_Initial", loaded, [](Rig &r) { return r.initial(); }, 1, false,
+     "it creates the access-point object and loads Tirsel.dll"},
+    {"KOVA_AdapterSelect", initialised, [](Rig &r) { return r.select(); }, 1, false,
+     "on 2000/XP the selection only copies the record, and the registry editor has no remembered key to point"},
     {"KOVA_SetConfigData WPA2-PSK", broughtUp,
      [](Rig &r) {
          pApConfigData c = kvtest::setconfig::wpa2PskConfig();
@@ -154,6 +163,20 @@ const Flow kFlows[] = {
      },
      kNoResult},
     {"KOVA_InitAPSettings", broughtUp, [](Rig &r) { return EXP(KOVA_InitAPSettings)(); }},
+    {"KOVA_InitAPSettings over a stored configuration",
+     [](Rig &r) {
+         std::string fault = r.bringUp();
+         if (fault.empty()) {
+             pApConfigData c = kvtest::setconfig::wpa2PskConfig();
+             kvtest::setconfig::setSsid(c, "Caller");
+             c.lFreq = 2462000;  // channel 11
+             EXP(KOVA_WriteandSetConfigData)(c, ApOidRecords{});
+             if (!r.machine.registry.find(r.adapter.classKey() + "\\ApDefault")) fault = "nothing was stored";
+         }
+         r.driver.clearRequests();
+         return fault;
+     },
+     [](Rig &r) { return EXP(KOVA_InitAPSettings)(); }, 1, true},
     {"KOVA_EnableDhcpServer", broughtUp, [](Rig &r) { return EXP(KOVA_EnableDhcpServer)(); }},
     {"KOVA_DisableDhcpServer",
      [](Rig &r) {
@@ -210,33 +233,44 @@ std::string configName(const Config &c) {
 struct Reference {
     unsigned requests = 0;
     unsigned writes = 0;
+    unsigned reads = 0;
     Snapshot afterOnce, afterTwice;
 };
 
-enum class FaultKind { DriverRequest, RegistryWrite };
+enum class FaultKind { DriverRequest, RegistryWrite, RegistryRead };
+
+const char *nameOf(FaultKind kind) {
+    switch (kind) {
+    case FaultKind::DriverRequest: return "driver request ";
+    case FaultKind::RegistryWrite: return "registry write ";
+    default: return "registry read ";
+    }
+}
 
 // The runs below all start from one set-up machine: a child brings the
 // machine to the flow's start once, and every run is a child of that child,
 // so each begins from the same state and ends with its own process.
 
-// The run without faults, as its report: "ref <requests> <writes>", then the
-// two snapshots.
+// The run without faults, as its report: "ref <requests> <writes> <reads>",
+// then the two snapshots.
 std::string referenceRun(const Config &c, Rig &r) {
     r.driver.clearRequests();
     unsigned writesBefore = r.machine.registry.writesSeen;
+    unsigned readsBefore = r.machine.registry.readsSeen;
     c.flow->run(r);
     unsigned requests = static_cast<unsigned>(r.driver.requestCount());
     unsigned writes = r.machine.registry.writesSeen - writesBefore;
+    unsigned reads = r.machine.registry.readsSeen - readsBefore;
     std::string once = serialise(snapshot(r.machine));
     c.flow->run(r);
-    return "ref " + std::to_string(requests) + " " + std::to_string(writes) + "\n" + once + "\f" +
-           serialise(snapshot(r.machine));
+    return "ref " + std::to_string(requests) + " " + std::to_string(writes) + " " + std::to_string(reads) + "\n" +
+           once + "\f" + serialise(snapshot(r.machine));
 }
 
 bool parseReference(const std::string &report, Reference &ref) {
     if (report.rfind("ref ", 0) != 0) return false;
     std::istringstream head(report.substr(4));
-    head >> ref.requests >> ref.writes;
+    head >> ref.requests >> ref.writes >> ref.reads;
     auto body = report.substr(report.find('\n') + 1);
     auto split = body.find('\f');
     if (split == std::string::npos) return false;
@@ -252,14 +286,17 @@ std::string faultedRun(const Config &c, Rig &r, const Snapshot &before, const Re
     r.driver.clearRequests();
     sim::Registry &registry = r.machine.registry;
     if (kind == FaultKind::DriverRequest) r.driver.failNth(sim::driver::RequestKind::any(), n);
-    else registry.failWriteAt = registry.writesSeen + n;
+    else if (kind == FaultKind::RegistryWrite) registry.failWriteAt = registry.writesSeen + n;
+    else registry.failReadAt = registry.readsSeen + n;
 
     LONG result = c.flow->run(r);
 
-    bool fired = kind == FaultKind::RegistryWrite ? registry.writesSeen >= registry.failWriteAt
-                                                  : r.driver.requestCount() >= n;
+    bool fired = kind == FaultKind::RegistryWrite  ? registry.writesSeen >= registry.failWriteAt
+                 : kind == FaultKind::RegistryRead ? registry.readsSeen >= registry.failReadAt
+                                                   : r.driver.requestCount() >= n;
     r.driver.clearScript();
     registry.failWriteAt = 0;
+    registry.failReadAt = 0;
     Snapshot after = withoutIncidental(snapshot(r.machine));
 
     if (c.flow->success != kNoResult && result == c.flow->success) {
@@ -286,10 +323,11 @@ std::string faultedRun(const Config &c, Rig &r, const Snapshot &before, const Re
 
 struct Figures {
     unsigned runs = 0, injected = 0, failedRuns = 0;
+    unsigned requests = 0, writes = 0, reads = 0;  // what the flow makes without faults
 };
 
-// The set-up child: "sweep <runs> <injected>" and one line per run that
-// found a fault.
+// The set-up child: "sweep <runs> <injected> <requests> <writes> <reads>"
+// and one line per run that found a fault.
 std::string sweepFromSetUp(const Config &c) {
     Rig r(c.generation, c.options);
     if (std::string fault = c.flow->setUp(r); !fault.empty()) return "set-up: " + fault;
@@ -300,8 +338,12 @@ std::string sweepFromSetUp(const Config &c) {
     Snapshot before = withoutIncidental(snapshot(r.machine));
     Figures f;
     std::string faults;
-    for (FaultKind kind : {FaultKind::DriverRequest, FaultKind::RegistryWrite}) {
-        unsigned count = kind == FaultKind::DriverRequest ? ref.requests : ref.writes;
+    std::vector<FaultKind> kinds = {FaultKind::DriverRequest, FaultKind::RegistryWrite};
+    if (c.flow->reads) kinds.push_back(FaultKind::RegistryRead);
+    for (FaultKind kind : kinds) {
+        unsigned count = kind == FaultKind::DriverRequest   ? ref.requests
+                         : kind == FaultKind::RegistryWrite ? ref.writes
+                                                            : ref.reads;
         for (unsigned n = 1; n <= count; ++n) {
             auto outcome = kvtest::runInChild([&] { return faultedRun(c, r, before, ref, kind, n); });
             ++f.runs;
@@ -310,12 +352,12 @@ std::string sweepFromSetUp(const Config &c) {
                 continue;
             }
             ++f.failedRuns;
-            faults += std::string(kind == FaultKind::DriverRequest ? "driver request " : "registry write ") +
-                      std::to_string(n) + " of " + std::to_string(count) + " failing: " +
+            faults += std::string(nameOf(kind)) + std::to_string(n) + " of " + std::to_string(count) + " failing: " +
                       (outcome.exited ? outcome.message : "died of signal " + std::to_string(outcome.status)) + "\n";
         }
     }
-    return "sweep " + std::to_string(f.runs) + " " + std::to_string(f.injected) + "\n" + faults;
+    return "sweep " + std::to_string(f.runs) + " " + std::to_string(f.injected) + " " + std::to_string(ref.requests) +
+           " " + std::to_string(ref.writes) + " " + std::to_string(c.flow->reads ? ref.reads : 0) + "\n" + faults;
 }
 
 Figures sweep(const Config &c) {
@@ -327,7 +369,7 @@ Figures sweep(const Config &c) {
         return f;
     }
     std::istringstream in(outcome.message.substr(6));
-    in >> f.runs >> f.injected;
+    in >> f.runs >> f.injected >> f.requests >> f.writes >> f.reads;
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line)) {
@@ -344,16 +386,25 @@ struct SweepCase {
 
 void PrintTo(const SweepCase &c, std::ostream *os) { *os << c.flow->name << " on " << kvtest::nameOf(c.generation); }
 
+// One line per set-up: what the flow made, the runs and their outcome, and
+// why there was no run when the flow makes nothing a fault can hit.
 void sweepCase(const SweepCase &c) {
-    Figures total;
     for (const RigOptions &setup : kSetups) {
-        Figures f = sweep({c.flow, c.generation, setup});
-        total.runs += f.runs;
-        total.injected += f.injected;
-        total.failedRuns += f.failedRuns;
+        const Config config{c.flow, c.generation, setup};
+        Figures f = sweep(config);
+        std::string made = std::to_string(f.requests) + " driver requests, " + std::to_string(f.writes) +
+                           " registry writes" + (c.flow->reads ? ", " + std::to_string(f.reads) + " registry reads" : "");
+        std::string line = configName(config) + ": " + made + "; " + std::to_string(f.runs) + " runs, " +
+                           std::to_string(f.injected) + " faults injected, " + std::to_string(f.failedRuns) +
+                           " runs with a check failing";
+        if (f.runs == 0)
+            line += std::string("; no run: the flow makes no request or write to fail") +
+                    (c.flow->withoutRuns ? std::string(": ") + c.flow->withoutRuns : std::string());
+        if (setup.standardUser && f.writes == 0)
+            line += "; a standard user's writes are made by the registry service, another process, whose writes "
+                    "are not failed here";
+        std::printf("[ sweep    ] %s\n", line.c_str());
     }
-    std::printf("[ sweep    ] %s on %s: %u runs, %u faults injected, %u runs with a check failing\n", c.flow->name,
-                kvtest::nameOf(c.generation), total.runs, total.injected, total.failedRuns);
 }
 
 class FaultSweep : public ::testing::TestWithParam<SweepCase> {};

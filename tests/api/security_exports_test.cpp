@@ -186,14 +186,36 @@ TEST_F(SecurityExports, PassphraseIsMappedWithTheSsid) {
     EXPECT_FALSE(machine.debug.contains("password"));
 }
 
-TEST_F(SecurityExports, PassphraseIsBoundedByItsLengthNotByATerminator) {
-    // The field is full: only nPSKKeyLen characters are the passphrase.
-    setAuthSecuKey(psk(std::string("password") + std::string(56, 'x'), 8), "IEEE");
-    auto sent = keyRequests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].bytesIn,
-              keyRecord(0x80000000, hexBytes("f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12e"),
-                        false));
+// The passphrase is the field's text up to its terminator: a length that
+// disagrees is logged and never cuts it.
+TEST_F(SecurityExports, ThePassphraseIsTheTextUpToItsTerminator) {
+    const std::string password = "f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12e";
+    const std::string password123 = "c94d43568763e699fe5252f2b710d034a55c2bb762af6ae5869efb12d730498b";
+    const struct {
+        const char *text;
+        LONG length;
+        const std::string &key;
+        bool mismatchLogged;
+    } rows[] = {
+        {"password", 8, password, false},
+        {"password", 0, password, true},
+        {"password", 63, password, true},
+        {"password", -1, password, true},
+        {"password123", 8, password123, true},
+        {"password123", 11, password123, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.text << " " << row.length);
+        driver.clearRequests();
+        machine.debug.clear();
+        setAuthSecuKey(psk(row.text, row.length), "IEEE");
+        auto sent = keyRequests();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].bytesIn, keyRecord(0x80000000, hexBytes(row.key), false));
+        EXPECT_EQ(machine.debug.contains("nPSKKeyLen " + std::to_string(row.length) + " does not match chPSKKey"),
+                  row.mismatchLogged);
+        EXPECT_FALSE(machine.debug.contains("password"));
+    }
 }
 
 TEST_F(SecurityExports, SixtyFourHexDigitsAreTheKeyItself) {
@@ -215,8 +237,10 @@ TEST_F(SecurityExports, KeysThatCannotBeMadeAreNotSent) {
         const char *setting;
     } rows[] = {
         {"64 characters with a non-digit", hexWithZ, 64, "IEEE", "chPSKKey"},
-        {"length beyond the field", std::string(64, 'a'), 65, "IEEE", "nPSKKeyLen"},
-        {"negative length", "password", -1, "IEEE", "nPSKKeyLen"},
+        {"64 characters without the length 64", std::string(64, 'a'), 65, "IEEE", "chPSKKey is too long"},
+        {"64 characters with length 8", std::string(64, 'b'), 8, "IEEE", "chPSKKey is too long"},
+        {"empty passphrase", "", 0, "IEEE", "chPSKKey is empty"},
+        {"empty passphrase with a length", "", 8, "IEEE", "chPSKKey is empty"},
         {"SSID of 33 bytes", "password", 8, std::string(33, 's'), "SSID"},
     };
     for (const auto &row : rows) {
@@ -227,7 +251,7 @@ TEST_F(SecurityExports, KeysThatCannotBeMadeAreNotSent) {
         EXPECT_TRUE(keyRequests().empty());
         EXPECT_TRUE(machine.debug.contains("WPAPSK key not installed"));
         EXPECT_TRUE(machine.debug.contains(row.setting));
-        EXPECT_FALSE(machine.debug.contains(row.key.substr(0, 16)));
+        if (!row.key.empty()) EXPECT_FALSE(machine.debug.contains(row.key.substr(0, 16)));
     }
 }
 

@@ -251,14 +251,18 @@ TEST_F(StoreConfigExport, StoringRulesTheCallerSees) {
 }
 
 // The transmit key's index as the caller gives it, also one that names no
-// key: stored one-based, and only a key 1 to 4 is marked for transmission.
-TEST_F(StoreConfigExport, AnIndexThatNamesNoKeyStoresNoTransmitKey) {
+// key: stored one-based, read back through the library's own reader, and
+// only a key 1 to 4 is marked for transmission. -1 is stored as "0", which
+// the reader takes as key 1.
+TEST_F(StoreConfigExport, TheTransmitKeyIndexSurvivesAStoreAndARead) {
     bringUp();
     const struct {
         LONG index;
         const char *stored;
+        LONG readBack;
         LONG marked;  // the key number sent with bit 31, 0 for none
-    } rows[] = {{0, "1", 1}, {3, "4", 4}, {-1, "0", 0}, {4, "0", 0}, {INT_MAX, "0", 0}, {INT_MIN, "0", 0}};
+    } rows[] = {{0, "1", 0, 1},       {3, "4", 3, 4},       {-1, "0", 0, 0},       {4, "5", 4, 0},
+                {5, "5", 4, 0},       {-2, "5", 4, 0},      {INT_MAX, "5", 4, 0}, {INT_MIN, "5", 4, 0}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.index);
         pApConfigData c = wepConfig();
@@ -274,6 +278,10 @@ TEST_F(StoreConfigExport, AnIndexThatNamesNoKeyStoresNoTransmitKey) {
             if (keyIndex & 0x80000000u) marked = static_cast<LONG>(keyIndex & 0xFF) + 1;
         }
         EXPECT_EQ(marked, row.marked);
+        pApConfigData back{};
+        back.dataDlgAuthSecu.nKeyIndex = 77;
+        ASSERT_EQ(read(back), 1);
+        EXPECT_EQ(back.dataDlgAuthSecu.nKeyIndex, row.readBack);
     }
 }
 

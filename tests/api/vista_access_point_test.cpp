@@ -81,11 +81,24 @@ TEST_F(VistaAccessPointTest, AdapterSelectIsMinusTwoWhenNativeWiFiCannotBind) {
     }
 }
 
-TEST_F(VistaAccessPointTest, AdapterSelectBindsEvenWhenTheDriverDoesNotAnswerTheProbe) {
+// A driver that does not answer the probe is not taken over. The manager
+// still binds by the record's name; the selection answers 1 only when the
+// object keeps an adapter (the one it had), never while it holds none.
+TEST_F(VistaAccessPointTest, AdapterSelectWithADriverThatDoesNotAnswerTheProbe) {
     load();
     ASSERT_EQ(initial(), 1);
     driver.failOid(kVistaFirmwareProbe);
-    EXPECT_EQ(select(recordOf(adapter)), 1);
+    EXPECT_EQ(select(recordOf(adapter)), -2) << "no adapter held";
+    EXPECT_EQ(wlan->openHandles(), 1u) << "the manager is bound all the same";
+    EXPECT_TRUE(machine.debug.contains("the access point took no adapter record, none selected"));
+    EXPECT_EQ(call<LONG(LONG)>(*lib, "KOVA_SetOPMode", 1), 0);
+    const std::string classRoot = adapter.classKey().substr(0, adapter.classKey().rfind('\\'));
+    EXPECT_FALSE(machine.registry.value(classRoot, "OpMode").has_value()) << "nothing in the class key itself";
+
+    driver.clearScript();
+    ASSERT_EQ(select(recordOf(adapter)), 1);
+    driver.failOid(kVistaFirmwareProbe);
+    EXPECT_EQ(select(recordOf(adapter)), 1) << "the adapter it holds stays selected";
 }
 
 // ---- the proxy requests

@@ -149,3 +149,42 @@ TEST_F(RegistryStandIn, CopyKeepsExactBytes) {
 }
 
 }  // namespace
+
+// The read fault of the tests: each kind of read counts, and the chosen one
+// fails with the scripted error and hands back nothing.
+TEST(RegistryReadFault, TheNthReadFailsAndReturnsNothing) {
+    sim::Machine machine;
+    sim::ScopedMachine scope{machine};
+    machine.registry.setString("HKLM\\SOFTWARE\\Quenta", "Value", "text");
+    machine.registry.create("HKLM\\SOFTWARE\\Quenta\\Sub");
+    const char *const kinds[] = {"open", "query", "info", "enum value", "enum key"};
+    for (unsigned n = 1; n <= 5; ++n) {
+        SCOPED_TRACE(kinds[n - 1]);
+        machine.registry.readsSeen = 0;
+        machine.registry.failReadAt = n;
+        HKEY key = nullptr;
+        LONG rc[5];
+        rc[0] = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quenta", 0, KEY_READ, &key);
+        if (rc[0] != ERROR_SUCCESS) RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quenta", 0, KEY_READ, &key);
+        char data[16] = "untouched";
+        DWORD size = sizeof data;
+        rc[1] = RegQueryValueExA(key, "Value", nullptr, nullptr, reinterpret_cast<LPBYTE>(data), &size);
+        DWORD values = 99;
+        rc[2] = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                                 nullptr, nullptr);
+        char name[16] = "untouched";
+        DWORD nameSize = sizeof name;
+        rc[3] = RegEnumValueA(key, 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr);
+        char sub[16] = "untouched";
+        DWORD subSize = sizeof sub;
+        rc[4] = RegEnumKeyExA(key, 0, sub, &subSize, nullptr, nullptr, nullptr, nullptr);
+        RegCloseKey(key);
+        for (unsigned i = 0; i < 5; ++i)
+            EXPECT_EQ(rc[i], i + 1 == n ? ERROR_ACCESS_DENIED : ERROR_SUCCESS) << kinds[i];
+        if (n == 2) EXPECT_STREQ(data, "untouched");
+        if (n == 3) EXPECT_EQ(values, 99u);
+        if (n == 4) EXPECT_STREQ(name, "untouched");
+        if (n == 5) EXPECT_STREQ(sub, "untouched");
+    }
+    machine.registry.failReadAt = 0;
+}

@@ -362,10 +362,10 @@ TEST_F(StoreConfig, ReadTextsAndKeys) {
     for (const char *secret : {"shared", "abcde", "0102030405", "aaaaaaaa"})
         EXPECT_FALSE(machine.debug.contains(secret)) << secret;
 
-    // A text longer than its field is not that key cut short.
+    // A text longer than its field: its first 64 characters.
     store("WPAPSK", std::string(65, 'b').c_str());
     ap->ReadConfigData(&c);
-    EXPECT_EQ(std::string(c.dataDlgAuthSecu.chPSKKey, 64), hex64);
+    EXPECT_EQ(std::string(c.dataDlgAuthSecu.chPSKKey, 64), std::string(64, 'b'));
     EXPECT_EQ(c.dataDlgAuthSecu.nPSKKeyLen, 64);
     // A text longer than the 256-byte buffer cannot be read.
     store("RtsThresh", std::string(300, '1').c_str());
@@ -440,13 +440,15 @@ TEST_F(StoreConfig, StoringTextsNeverReadsPastTheirFields) {
     EXPECT_EQ(stored(apDefault(), "WEPKey3"), "") << "never the text formatted for another key";
     EXPECT_TRUE(machine.debug.contains("WEPKey3 not written: key type is not 0 or 1, stored empty"));
 
-    for (LONG length : {-1, 65}) {
+    // The passphrase stored is the one installed: the field's text, whatever
+    // nPSKKeyLen says.
+    for (LONG length : {-1, 0, 4, 65}) {
         SCOPED_TRACE(length);
         s.nPSKKeyLen = length;
         machine.registry.setString(apDefault(), "WPAPSK", "before", false);
         writeAndSet(c, blockOfOwn());
-        EXPECT_EQ(stored(apDefault(), "WPAPSK"), "before");
-        EXPECT_TRUE(machine.debug.contains("WPAPSK not written: nPSKKeyLen is not 0 to 64"));
+        EXPECT_EQ(stored(apDefault(), "WPAPSK"), "password");
+        EXPECT_TRUE(machine.debug.contains("nPSKKeyLen " + std::to_string(length) + " does not match chPSKKey"));
     }
 }
 

@@ -86,6 +86,13 @@ LONG refusedWrite() {
     return registry.failThisWrite() ? registry.failWriteError : ERROR_SUCCESS;
 }
 
+// Counts one read of this process; the scripted fault when it is the one to
+// fail, else ERROR_SUCCESS.
+LONG refusedRead() {
+    sim::Registry &registry = machine().registry;
+    return registry.failThisRead() ? registry.failReadError : ERROR_SUCCESS;
+}
+
 // Walks from a handle along a relative path, optionally creating what is
 // missing (which needs the right to write each parent).
 LONG walk(HKEY parent, LPCSTR subKey, REGSAM sam, bool create, std::shared_ptr<sim::RegKey> &out, bool *created) {
@@ -142,6 +149,7 @@ LONG copyName(const std::string &name, LPSTR out, LPDWORD size) {
 LONG WINAPI RegOpenKeyExA(HKEY parent, LPCSTR subKey, DWORD, REGSAM sam, PHKEY result) {
     if (!result) return ERROR_INVALID_PARAMETER;
     auto lock = lockMachine();
+    if (LONG rc = refusedRead()) return rc;
     std::shared_ptr<sim::RegKey> key;
     if (LONG rc = walk(parent, subKey, sam, false, key, nullptr)) return rc;
     sam = expand(sam);
@@ -167,6 +175,7 @@ LONG WINAPI RegCreateKeyExA(HKEY parent, LPCSTR subKey, DWORD, LPSTR, DWORD, REG
 LONG WINAPI RegQueryValueExA(HKEY handle, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
     if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
     auto lock = lockMachine();
+    if (LONG rc = refusedRead()) return rc;
     std::shared_ptr<sim::RegKey> key;
     if (LONG rc = keyFor(handle, KEY_QUERY_VALUE, key)) return rc;
     const sim::RegValue *value = key->findValue(name ? name : "");
@@ -231,6 +240,7 @@ LONG WINAPI RegEnumKeyExA(HKEY handle, DWORD index, LPSTR name, LPDWORD nameSize
                           LPDWORD classSize, PFILETIME lastWrite) {
     if (reserved || !nameSize) return ERROR_INVALID_PARAMETER;
     auto lock = lockMachine();
+    if (LONG rc = refusedRead()) return rc;
     std::shared_ptr<sim::RegKey> key;
     if (LONG rc = keyFor(handle, KEY_ENUMERATE_SUB_KEYS, key)) return rc;
     if (index >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
@@ -247,6 +257,7 @@ LONG WINAPI RegEnumValueA(HKEY handle, DWORD index, LPSTR name, LPDWORD nameSize
                           LPBYTE data, LPDWORD dataSize) {
     if (reserved || !nameSize || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
     auto lock = lockMachine();
+    if (LONG rc = refusedRead()) return rc;
     std::shared_ptr<sim::RegKey> key;
     if (LONG rc = keyFor(handle, KEY_QUERY_VALUE, key)) return rc;
     if (index >= key->values.size()) return ERROR_NO_MORE_ITEMS;
@@ -269,6 +280,7 @@ LONG WINAPI RegQueryInfoKeyA(HKEY handle, LPSTR keyClass, LPDWORD classSize, LPD
                              PFILETIME lastWrite) {
     if (reserved) return ERROR_INVALID_PARAMETER;
     auto lock = lockMachine();
+    if (LONG rc = refusedRead()) return rc;
     std::shared_ptr<sim::RegKey> key;
     if (LONG rc = keyFor(handle, KEY_QUERY_VALUE, key)) return rc;
     DWORD maxKey = 0, maxName = 0, maxData = 0;
