@@ -257,7 +257,9 @@ LONG SoftAP::ReadConfigData(pApConfigData *config) {
     if (reg.ReadNumber(kWepKeyUse, "REGSTR_WEPKEY_USE", n)) {
         if (n <= 0)
             DebugPrint("[Korvane] SoftAP::ReadConfigData(), WEPKeyUse is equal or less than 0 in registry\n");
-        s.nKeyIndex = n > 0 ? n - 1 : 0;
+        // "0" is what an index of -1 (no transmit key, as a missing default
+        // reads) is stored as, so a value of 0 or less reads back as -1.
+        s.nKeyIndex = n > 0 ? n - 1 : -1;
         LogField("dataDlgAuthSecu.nKeyIndex(zero base)", s.nKeyIndex);
     }
     LONG *const types[4] = {&s.nKey1Type, &s.nKey2Type, &s.nKey3Type, &s.nKey4Type};

@@ -252,8 +252,8 @@ TEST_F(StoreConfigExport, StoringRulesTheCallerSees) {
 
 // The transmit key's index as the caller gives it, also one that names no
 // key: stored one-based, read back through the library's own reader, and
-// only a key 1 to 4 is marked for transmission. -1 is stored as "0", which
-// the reader takes as key 1.
+// only a key 1 to 4 is marked for transmission. -1 (no transmit key, what a
+// missing default reads as) is stored as "0", which reads back as -1.
 TEST_F(StoreConfigExport, TheTransmitKeyIndexSurvivesAStoreAndARead) {
     bringUp();
     const struct {
@@ -261,7 +261,7 @@ TEST_F(StoreConfigExport, TheTransmitKeyIndexSurvivesAStoreAndARead) {
         const char *stored;
         LONG readBack;
         LONG marked;  // the key number sent with bit 31, 0 for none
-    } rows[] = {{0, "1", 0, 1},       {3, "4", 3, 4},       {-1, "0", 0, 0},       {4, "5", 4, 0},
+    } rows[] = {{0, "1", 0, 1},       {3, "4", 3, 4},       {-1, "0", -1, 0},       {4, "5", 4, 0},
                 {5, "5", 4, 0},       {-2, "5", 4, 0},      {INT_MAX, "5", 4, 0}, {INT_MIN, "5", 4, 0}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.index);

@@ -284,7 +284,7 @@ TEST_F(StoreConfig, ReadRulesValueByValue) {
         {"PreambleType", "-1", preamble, -1},
         {"CountryRegion", "200", [](const pApConfigData &c) { return c.nCountryRegion_11BG; }, 72},
         {"CountryRegionABand", "129", [](const pApConfigData &c) { return c.nCountryRegion_11A; }, 1},
-        {"WEPKeyUse", "0", keyIndex, 0},
+        {"WEPKeyUse", "0", keyIndex, -1},
         {"WEPKeyUse", "1", keyIndex, 0},
         {"WEPKeyUse", "4", keyIndex, 3},
         {"WEPKeyUse", "5", keyIndex, 4},
