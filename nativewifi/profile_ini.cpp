@@ -369,17 +369,14 @@ void CNativeWiFiProfIni::ReadProfileValue(LPCSTR baseName, int kind, LPCSTR sect
     ReadValue(BuildFileName(baseName, kind), section, key, destination, size);
 }
 
-BOOL CNativeWiFiProfIni::WriteValue(const std::string &path, LPCSTR section, LPCSTR key, LPCSTR value,
-                                    LPCSTR baseName, int kind) {
+BOOL CNativeWiFiProfIni::WriteValue(const std::string &path, LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR,
+                                    int kind) {
     if (!section || !key || !value) return FALSE;
     if (!IsSafeProfileSectionName(section)) {
         DebugPrint("[Korvane] CNativeWiFiProfIni::WriteValue: refused section name %s\n", section);
         return FALSE;
     }
-    if (std::strcmp(key, kBlobKey) == 0) {
-        (void)baseName;
-        return WriteBlob(path, section, value, kind == kProfileBlobFile);
-    }
+    if (std::strcmp(key, kBlobKey) == 0) return WriteBlob(path, section, value, kind == kProfileBlobFile);
     ProfileSectionEntries entries;
     if (!SetValue(entries, section, key, value)) return FALSE;
     BOOL ok = WriteEntriesKeyByKey(path, section, entries);

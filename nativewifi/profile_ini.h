@@ -22,7 +22,16 @@
 // the folder. With the setting off a credential is stored plain, unless the
 // ini syntax would not give it back as it is (a line break, blanks at its
 // ends, surrounding quotes, or text that has the scrambled form): such a
-// credential is stored scrambled, which every reader accepts.
+// credential is stored scrambled, which every reader accepts. Any other value
+// with blanks at its ends or quotes around it is stored inside one more pair
+// of double quotes, which the ini functions remove on reading.
+//
+// Lists the profile functions copy out (section names, a section's entries)
+// are read again into a larger buffer until they fit. A file the store writes
+// whole (the blob files, the exchange file) is written beside its place (the
+// name with "~new" added), flushed, and moved over the old one, so that a
+// write that fails leaves the old file as it was; a save, delete, export or
+// import whose write fails answers failure and takes back what it had done.
 #pragma once
 #include <windows.h>
 
