@@ -89,23 +89,17 @@ bool AppendToFile(const std::string &path, const std::string &text) {
 // The file beside path that a replacement is written into first.
 std::string ReplacementPath(const std::string &path) { return path + "~new"; }
 
-// A file is replaced only by a whole new one: the text goes into a new file
-// beside it, which takes the old one's place once it is complete. When any
-// step fails the old file stays as it was.
-bool ReplaceWholeFile(const std::string &path, const std::string &text) {
-    if (path.empty()) return false;
-    const std::string fresh = ReplacementPath(path);
-    HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DebugPrint("[Korvane] CNativeWiFiProfIni: cannot create %s, error %d\n", fresh.c_str(),
-                   static_cast<int>(GetLastError()));
-        return false;
+// A file is replaced only by a whole new one: its text goes into the file
+// beside it (written), which is flushed to the disk and then takes the old
+// one's place. When any step fails the new file goes and the old one stays
+// as it was.
+bool PutInPlace(const std::string &fresh, const std::string &path, bool written) {
+    bool ok = written;
+    if (ok) {
+        HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ok = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     }
-    DWORD written = 0;
-    bool ok = text.empty() || (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                               written == text.size());
-    ok = ok && FlushFileBuffers(file);
-    CloseHandle(file);
     ok = ok && MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok) {
         DebugPrint("[Korvane] CNativeWiFiProfIni: cannot replace %s, error %d; it is left as it was\n", path.c_str(),
@@ -113,6 +107,20 @@ bool ReplaceWholeFile(const std::string &path, const std::string &text) {
         DeleteFileA(fresh.c_str());
     }
     return ok;
+}
+
+bool ReplaceWholeFile(const std::string &path, const std::string &text) {
+    if (path.empty()) return false;
+    const std::string fresh = ReplacementPath(path);
+    HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    bool written = file != INVALID_HANDLE_VALUE;
+    if (written) {
+        DWORD done = 0;
+        written = text.empty() || (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) &&
+                                   done == text.size());
+        CloseHandle(file);
+    }
+    return PutInPlace(fresh, path, written);
 }
 
 std::string BlobMarker(LPCSTR section) { return std::string("<") + section + ">"; }
@@ -819,17 +827,13 @@ BOOL CNativeWiFiProfIni::ExportProfile(LPCSTR baseName, LPCSTR profile, LPCSTR e
     const std::string path = exchangePath, fresh = ReplacementPath(path);
     std::string strings = SectionStrings(exported);
     exported.Wipe();
-    HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The section into an empty new file, then the blob after it.
+    HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     bool ok = file != INVALID_HANDLE_VALUE;
     if (ok) CloseHandle(file);
     ok = ok && WritePrivateProfileSectionA(profile, strings.data(), fresh.c_str());
     ok = ok && (!withBlob || AppendToFile(fresh, BlobMarker(marker.c_str()) + blob + "}"));
-    ok = ok && MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) {
-        DebugPrint("[Korvane] CNativeWiFiProfIni::ExportProfile: cannot write %s, error %d; it is left as it was\n",
-                   exchangePath, static_cast<int>(GetLastError()));
-        DeleteFileA(fresh.c_str());
-    }
+    ok = PutInPlace(fresh, path, ok);
     WipeSecret(strings.data(), static_cast<DWORD>(strings.size()));
     WipeSecret(blob.data(), static_cast<DWORD>(blob.size()));
     return ok ? TRUE : FALSE;
