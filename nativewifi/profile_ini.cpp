@@ -222,6 +222,14 @@ template <class Read> bool ReadProfileList(Read &&read, std::vector<CHAR> &buffe
     }
 }
 
+// A section's entries as the file holds them ("key=value" strings, values
+// with their quotes); false when it is too large to read whole.
+bool ReadSectionStrings(const std::string &path, LPCSTR section, std::vector<CHAR> &buffer, DWORD &length) {
+    return ReadProfileList(
+        [&](LPSTR out, DWORD size) { return GetPrivateProfileSectionA(section, out, size, path.c_str()); }, buffer,
+        length);
+}
+
 }  // namespace
 
 namespace {
@@ -451,8 +459,7 @@ ProfileSectionEntries CNativeWiFiProfIni::ReadSection(const std::string &path, L
     if (!section || !IsSafeProfileSectionName(section)) return entries;
     std::vector<CHAR> buffer;
     DWORD n = 0;
-    if (!ReadProfileList([&](LPSTR out, DWORD size) { return GetPrivateProfileSectionA(section, out, size, path.c_str()); },
-                         buffer, n))
+    if (!ReadSectionStrings(path, section, buffer, n))
         DebugPrint("[Korvane] CNativeWiFiProfIni::ReadSection: section %s is too large, read in part\n", section);
     for (LPCSTR p = buffer.data(); p < buffer.data() + n && *p; p += std::strlen(p) + 1) {
         LPCSTR eq = std::strchr(p, '=');
@@ -579,8 +586,6 @@ int CNativeWiFiProfIni::RemoveBlob(LPCSTR baseName, LPCSTR marker) {
     return change.Commit() ? 1 : 0;
 }
 
-
-
 void CNativeWiFiProfIni::ListSections(const std::string &path, std::vector<std::string> &sections) const {
     sections.clear();
     std::vector<CHAR> names;
@@ -691,9 +696,7 @@ bool CNativeWiFiProfIni::WriteWholeSection(const std::string &path, LPCSTR oldNa
     if (rename && lstrcmpiA(oldName, profile) != 0 && HasSection(path, profile)) {
         std::vector<CHAR> target;
         DWORD n = 0;
-        ReadProfileList(
-            [&](LPSTR out, DWORD size) { return GetPrivateProfileSectionA(profile, out, size, path.c_str()); }, target,
-            n);
+        ReadSectionStrings(path, profile, target, n);
         for (LPCSTR p = target.data(); p < target.data() + n && *p; p += std::strlen(p) + 1) {
             LPCSTR eq = std::strchr(p, '=');
             if (eq) merged.Set(TrimBlanks(std::string(p, eq)), eq + 1);
@@ -709,9 +712,7 @@ bool CNativeWiFiProfIni::WriteWholeSection(const std::string &path, LPCSTR oldNa
     } else {
         std::vector<CHAR> old;
         DWORD n = 0;
-        bool whole = ReadProfileList(
-            [&](LPSTR out, DWORD size) { return GetPrivateProfileSectionA(oldName, out, size, path.c_str()); }, old, n);
-        if (whole && RemoveSection(path, oldName)) {
+        if (ReadSectionStrings(path, oldName, old, n) && RemoveSection(path, oldName)) {
             ok = WritePrivateProfileSectionA(profile, strings.data(), path.c_str()) != FALSE;
             if (!ok) WritePrivateProfileSectionA(oldName, old.data(), path.c_str());
         }
@@ -821,7 +822,7 @@ BOOL CNativeWiFiProfIni::ExportProfile(LPCSTR baseName, LPCSTR profile, LPCSTR e
     std::string blob;
     const std::string marker = std::string(profile) + "_ConfigBlob";
     const bool withBlob = ReadBlobText(source, profile, BuildFileName(baseName, kProfileBlobFile), profile, blob) &&
-                          IsSafeProfileSectionName(marker.c_str()) && IsHexText(blob.c_str());
+                          !blob.empty() && IsSafeProfileSectionName(marker.c_str()) && IsHexText(blob.c_str());
     source.Wipe();
 
     const std::string path = exchangePath, fresh = ReplacementPath(path);
@@ -855,7 +856,8 @@ int CNativeWiFiProfIni::ImportProfile(LPCSTR baseName, LPCSTR exchangePath) {
     ProfileSectionEntries imported;
     CarriedEntries(source, name.c_str(), imported, true);
     std::string blob;
-    bool withBlob = ReadBlobText(source, name.c_str(), exchangePath, (name + "_ConfigBlob").c_str(), blob);
+    bool withBlob = ReadBlobText(source, name.c_str(), exchangePath, (name + "_ConfigBlob").c_str(), blob) &&
+                    !blob.empty();
     source.Wipe();
     if (withBlob && !IsHexText(blob.c_str())) {
         DebugPrint("[Korvane] CNativeWiFiProfIni::ImportProfile: the EAP blob of %s is not hexadecimal, left out\n",
