@@ -6,7 +6,8 @@
 //      the first one (the mapping computed);
 //   3. KOVA_SetConfigData and one status poll with DebugMode 0 against 3;
 //   4. the profile store's list, add, load and save with 10, 100 and 1000
-//      profiles stored, with the growth per tenfold.
+//      profiles stored, with the growth per tenfold, and the file rewrites
+//      of one save; building one WLAN profile document.
 // Times are the calling thread's CPU time, the best of interleaved rounds,
 // so that a busy moment of a shared machine does not land on one side only.
 //
@@ -26,6 +27,7 @@
 
 #include "bench/xp_access_point.h"
 #include "nativewifi/profile_mgr.h"
+#include "nativewifi/profile_xml.h"
 #include "platform/pbkdf2_sha1.h"
 #include "platform/psk_cache.h"
 #include "platform/sha1.h"
@@ -250,6 +252,9 @@ ProfileData StoredProfile(int i) {
 
 struct StoreTimes {
     double list, add, load, save;
+    // Whole-file rewrites per save of a stored profile: of the profile file
+    // and of the blob file.
+    double profileRewrites, blobRewrites;
 };
 
 // The library's state on a Vista machine with count profiles stored.
@@ -258,9 +263,12 @@ StoreTimes TimeStore(int count) {
     sim::ScopedMachine scope{machine};
     machine.files.write(machine.programDirectory() + "Korvane.ini", "[Settings]\r\nDebugMode=0\r\n");
     auto app = std::make_unique<CKorvaneApp>();
-    StoreTimes best{1e30, 1e30, 1e30, 1e30};
+    StoreTimes best{1e30, 1e30, 1e30, 1e30, 0, 0};
     {
         CNativeWiFiProfMgr mgr(4, 1, nullptr);
+        const CNativeWiFiProfIni names(4, 1);
+        const std::string profileFile = names.BuildFileName(kAdapter + 4, kProfileFile),
+                          blobFile = names.BuildFileName(kAdapter + 4, kProfileBlobFile);
         for (int i = 0; i < count; ++i) {
             ProfileData p = StoredProfile(i);
             mgr.SaveProfile(p.ProfileName, &p, 0, kAdapter);
@@ -284,10 +292,13 @@ StoreTimes TimeStore(int count) {
                 ProfileData p = {};
                 mgr.ReadProfileData(&p, StoredProfile((c * 7) % count).ProfileName, 0, kAdapter);
             }));
-            best.save = std::min(best.save, TimeCalls(5, [&](int c) {
+            const long profileBefore = machine.files.rewrites(profileFile), blobBefore = machine.files.rewrites(blobFile);
+            best.save = std::min(best.save, TimeCalls(4, [&](int c) {
                 ProfileData p = StoredProfile((c * 7) % count);
                 mgr.SaveProfile(p.ProfileName, &p, 0, kAdapter);
             }));
+            best.profileRewrites = (machine.files.rewrites(profileFile) - profileBefore) / 4.0;
+            best.blobRewrites = (machine.files.rewrites(blobFile) - blobBefore) / 4.0;
         }
     }
     app.reset();
@@ -312,6 +323,37 @@ void StoreFigures() {
                     c * 1e6, b / a, c / b, Verdict(b / a <= 12));
     }
     std::printf("   listing 1000 profiles: %.3f s   goal <= 1 s: %s\n", t[2].list, Verdict(t[2].list <= 1.0));
+    // Four saves, of which one has an EAP blob.
+    std::printf("   rewrites per save (1000 profiles): profile file %.2f, blob file %.2f (rewritten only when a"
+                " blob changes)   goal 1: %s\n",
+                t[2].profileRewrites, t[2].blobRewrites, Verdict(t[2].profileRewrites == 1.0));
+}
+
+// One WLAN profile document of a WPA2-PSK record and of a WPA2 PEAP-MSCHAPv2
+// record, into the caller's buffers as the connection passes them.
+void DocumentFigures() {
+    std::printf("\n5. WLAN profile document (BuildProfileXml), us per document\n");
+    sim::Machine machine;
+    sim::ScopedMachine scope{machine};
+    auto app = std::make_unique<CKorvaneApp>();
+    CWlanProfileXml builder{nullptr, nullptr};
+    ProfileData psk = StoredProfile(1), peap = StoredProfile(3);
+    peap.EapConfigBlobLen = 0;
+    peap.AuthenProtocol = 0;
+    peap.TunnelProtocol = 26;
+    std::strcpy(peap.ServerName, "radius.example.com");
+    static WCHAR name[kWlanProfileNameUnits], document[kWlanProfileXmlUnits], user[kWlanUserXmlUnits];
+    LONG bssType = 0;
+    bool built = true;
+    auto build = [&](const ProfileData &p) {
+        return [&, p] {
+            built = builder.BuildProfileXml(name, &p, &bssType, document, user, nullptr, nullptr) && built;
+        };
+    };
+    std::vector<double> t = BestOf({build(psk), build(peap)}, 200);
+    std::printf("   WPA2-PSK %10.1f\n   WPA2 PEAP %9.1f%s\n", t[0] * 1e6, t[1] * 1e6,
+                built ? "" : "   (a document was refused)");
+    app.reset();
 }
 
 }  // namespace
@@ -322,5 +364,6 @@ int main(int argc, char **argv) {
     RepeatedApplyFigures();
     DebugModeFigures();
     StoreFigures();
+    DocumentFigures();
     return 0;
 }

@@ -155,7 +155,7 @@ static_assert(offsetof(ProfileData, ProfileName) == 5324);
 
 // The profile keys, in the store's order: the store resets, copies, exports
 // and imports whole sections by walking this list. "CCX2Control" and
-// "IDMode" are carried by loading and saving but are not in it.
+// "IDMode" are not in it (kProfileExtraKeys).
 constexpr int kProfileKeyCount = 64;
 inline constexpr LPCSTR kProfileKeys[kProfileKeyCount] = {
     "ACPowerCam",         "AuthenProtocol",   "AuthMode",         "Channel",
@@ -175,6 +175,12 @@ inline constexpr LPCSTR kProfileKeys[kProfileKeyCount] = {
     "ASCertPath",         "WAPIPSK_KEYTYPE",  "EapConfigBlob",    "EapConfigBlobLen",
     "SSOInfoInProf",      "UseDiagnostic",    "DiagnosticSSID",   "TransmitSetting",
 };
+
+// The two keys that loading and saving carry besides the list; export and
+// import carry them too, after the list's keys. The other section-wide
+// operations (reset, copy into "Config") leave them alone.
+constexpr int kProfileExtraKeyCount = 2;
+inline constexpr LPCSTR kProfileExtraKeys[kProfileExtraKeyCount] = {"CCX2Control", "IDMode"};
 
 // The credential keys whose values the store keeps scrambled on disk; the
 // record always holds them plain.

@@ -74,12 +74,11 @@ bool ReadWholeFile(const std::string &path, std::string &text) {
     return ok;
 }
 
-// The whole text, replacing the file, or at its end when appending.
-bool WriteWholeFile(const std::string &path, const std::string &text, bool append) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS, 0,
-                              nullptr);
+// The text at the end of the file, which is created when it is missing.
+bool AppendToFile(const std::string &path, const std::string &text) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = !append || SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER;
+    bool ok = SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER;
     DWORD written = 0;
     ok = ok && (text.empty() || (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
                                  written == text.size()));
@@ -87,7 +86,55 @@ bool WriteWholeFile(const std::string &path, const std::string &text, bool appen
     return ok;
 }
 
+// The file beside path that a replacement is written into first.
+std::string ReplacementPath(const std::string &path) { return path + "~new"; }
+
+// A file is replaced only by a whole new one: its text goes into the file
+// beside it (written), which is flushed to the disk and then takes the old
+// one's place. When any step fails the new file goes and the old one stays
+// as it was.
+bool PutInPlace(const std::string &fresh, const std::string &path, bool written) {
+    bool ok = written;
+    if (ok) {
+        HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ok = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+    ok = ok && MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) {
+        DebugPrint("[Korvane] CNativeWiFiProfIni: cannot replace %s, error %d; it is left as it was\n", path.c_str(),
+                   static_cast<int>(GetLastError()));
+        DeleteFileA(fresh.c_str());
+    }
+    return ok;
+}
+
+bool ReplaceWholeFile(const std::string &path, const std::string &text) {
+    if (path.empty()) return false;
+    const std::string fresh = ReplacementPath(path);
+    HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    bool written = file != INVALID_HANDLE_VALUE;
+    if (written) {
+        DWORD done = 0;
+        written = text.empty() || (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) &&
+                                   done == text.size());
+        CloseHandle(file);
+    }
+    return PutInPlace(fresh, path, written);
+}
+
 std::string BlobMarker(LPCSTR section) { return std::string("<") + section + ">"; }
+
+// The text without any block of the marker; a block that lost its "}" runs
+// to the end of the text.
+std::string WithoutBlocks(std::string text, LPCSTR marker) {
+    const std::string tag = BlobMarker(marker);
+    for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at)) {
+        size_t close = text.find('}', at);
+        text.erase(at, close == std::string::npos ? std::string::npos : close - at + 1);
+    }
+    return text;
+}
 
 std::string TrimBlanks(const std::string &s) {
     size_t b = s.find_first_not_of(" \t");
@@ -101,6 +148,17 @@ std::string AsReadBack(const std::string &stored) {
     std::string v = TrimBlanks(stored);
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
     return v;
+}
+
+// A plain value that the ini functions would not give back as it is (blanks
+// at its ends, a pair of quotes around it) is stored inside one more pair of
+// double quotes, which every reader of the file removes. Quotes of either
+// kind count, as some readers remove single quotes too.
+std::string StoredPlainValue(const std::string &value) {
+    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                        value.back() == value.front();
+    if (!quoted && AsReadBack(value) == value) return value;
+    return '"' + value + '"';
 }
 
 // What GetPrivateProfileStringA with an empty default gives for the key:
@@ -143,6 +201,33 @@ void DecodeValue(const CPasswordCrypt &crypt, Lookup &&lookup, LPCSTR key, LPSTR
         HexToBytes(destination, ssid, digits / 2);
         lstrcpynA(destination, reinterpret_cast<LPCSTR>(ssid), static_cast<int>(size));
     }
+}
+
+// A list that a profile function copies into the buffer it is given (the
+// section names, a section's entries), each string NUL-terminated. A list
+// that does not fit comes back cut, as size - 2, which a list that just fits
+// gives too: it is read again into twice the room until it fits with room
+// to spare. False when it still does not fit the largest buffer tried.
+constexpr DWORD kFirstListSize = 32768;
+constexpr DWORD kLargestListSize = 1u << 27;
+
+template <class Read> bool ReadProfileList(Read &&read, std::vector<CHAR> &buffer, DWORD &length) {
+    buffer.assign(kFirstListSize, '\0');
+    for (;;) {
+        length = read(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length + 2 < buffer.size()) return true;
+        if (buffer.size() >= kLargestListSize) return false;
+        WipeSecret(buffer.data(), static_cast<DWORD>(buffer.size()));
+        buffer.assign(buffer.size() * 2, '\0');
+    }
+}
+
+// A section's entries as the file holds them ("key=value" strings, values
+// with their quotes); false when it is too large to read whole.
+bool ReadSectionStrings(const std::string &path, LPCSTR section, std::vector<CHAR> &buffer, DWORD &length) {
+    return ReadProfileList(
+        [&](LPSTR out, DWORD size) { return GetPrivateProfileSectionA(section, out, size, path.c_str()); }, buffer,
+        length);
 }
 
 }  // namespace
@@ -300,18 +385,14 @@ void CNativeWiFiProfIni::ReadProfileValue(LPCSTR baseName, int kind, LPCSTR sect
     ReadValue(BuildFileName(baseName, kind), section, key, destination, size);
 }
 
-BOOL CNativeWiFiProfIni::WriteValue(const std::string &path, LPCSTR section, LPCSTR key, LPCSTR value,
-                                    LPCSTR baseName, int kind) {
+BOOL CNativeWiFiProfIni::WriteValue(const std::string &path, LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR,
+                                    int kind) {
     if (!section || !key || !value) return FALSE;
     if (!IsSafeProfileSectionName(section)) {
         DebugPrint("[Korvane] CNativeWiFiProfIni::WriteValue: refused section name %s\n", section);
         return FALSE;
     }
-    if (std::strcmp(key, kBlobKey) == 0) {
-        // A profile's blob is never stored twice.
-        if (kind == kProfileBlobFile) RemoveBlob(baseName, section);
-        return WriteBlob(path, section, value, kind == kProfileBlobFile);
-    }
+    if (std::strcmp(key, kBlobKey) == 0) return WriteBlob(path, section, value, kind == kProfileBlobFile);
     ProfileSectionEntries entries;
     if (!SetValue(entries, section, key, value)) return FALSE;
     BOOL ok = WriteEntriesKeyByKey(path, section, entries);
@@ -369,21 +450,17 @@ BOOL CNativeWiFiProfIni::SetValue(ProfileSectionEntries &entries, LPCSTR section
         DebugPrint("[Korvane] CNativeWiFiProfIni::WriteValue: refused a value with a line break for %s\n", key);
         return FALSE;
     }
-    entries.Set(key, value);
+    entries.Set(key, StoredPlainValue(value));
     return TRUE;
 }
 
 ProfileSectionEntries CNativeWiFiProfIni::ReadSection(const std::string &path, LPCSTR section) const {
     ProfileSectionEntries entries;
     if (!section || !IsSafeProfileSectionName(section)) return entries;
-    // A buffer too small gives size - 2: read again into a larger one.
-    std::vector<CHAR> buffer(65536);
+    std::vector<CHAR> buffer;
     DWORD n = 0;
-    for (;;) {
-        n = GetPrivateProfileSectionA(section, buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
-        if (n + 2 < buffer.size() || buffer.size() >= (1u << 24)) break;
-        buffer.assign(buffer.size() * 2, '\0');
-    }
+    if (!ReadSectionStrings(path, section, buffer, n))
+        DebugPrint("[Korvane] CNativeWiFiProfIni::ReadSection: section %s is too large, read in part\n", section);
     for (LPCSTR p = buffer.data(); p < buffer.data() + n && *p; p += std::strlen(p) + 1) {
         LPCSTR eq = std::strchr(p, '=');
         if (!eq) continue;
@@ -427,40 +504,101 @@ BOOL CNativeWiFiProfIni::WriteProfileValue(LPCSTR baseName, int kind, LPCSTR sec
     return WriteValue(BuildFileName(baseName, kind), section, key, value, baseName, kind);
 }
 
+namespace {
+
+// The text of a blob file, "" for one that does not exist; false when it
+// exists and cannot be read.
+bool ReadBlobFileText(const std::string &path, std::string &text, bool &existed) {
+    text.clear();
+    DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
+    existed = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!existed) return !path.empty();
+    return !(attributes & FILE_ATTRIBUTE_DIRECTORY) && ReadWholeFile(path, text);
+}
+
+}  // namespace
+
+// A change to a blob file, made whole at once, that can be taken back.
+class CNativeWiFiProfIni::BlobFileChange {
+public:
+    // False when the file exists and cannot be read.
+    bool Read(const std::string &path) {
+        m_strPath = path;
+        bool ok = ReadBlobFileText(path, m_strOld, m_bExisted);
+        m_strNew = m_strOld;
+        if (!ok)
+            DebugPrint("[Korvane] CNativeWiFiProfIni: cannot read %s, error %d\n", path.c_str(),
+                       static_cast<int>(GetLastError()));
+        return ok;
+    }
+    void Remove(LPCSTR marker) { m_strNew = WithoutBlocks(std::move(m_strNew), marker); }
+    void Append(LPCSTR marker, const std::string &hex) { m_strNew += BlobMarker(marker) + hex + "}"; }
+    bool Existed() const { return m_bExisted; }
+    bool Changed() const { return m_strNew != m_strOld || (!m_bExisted && !m_strNew.empty()); }
+    bool Commit() { return !Changed() || ReplaceWholeFile(m_strPath, m_strNew); }
+    // Puts the file back as Read found it.
+    void Undo() {
+        if (!Changed()) return;
+        if (m_bExisted) ReplaceWholeFile(m_strPath, m_strOld);
+        else DeleteFileA(m_strPath.c_str());
+    }
+    ~BlobFileChange() {
+        WipeSecret(m_strOld.data(), static_cast<DWORD>(m_strOld.size()));
+        WipeSecret(m_strNew.data(), static_cast<DWORD>(m_strNew.size()));
+    }
+
+private:
+    std::string m_strPath, m_strOld, m_strNew;
+    bool m_bExisted = false;
+};
+
 // The block's text must stay inside "<marker>" and "}", which only
-// hexadecimal digits guarantee.
-BOOL CNativeWiFiProfIni::WriteBlob(const std::string &path, LPCSTR marker, LPCSTR value, bool append) {
+// hexadecimal digits guarantee. In the profile blob file the block replaces
+// the marker's block, so that a profile's blob is never stored twice; any
+// other blob file holds the one block.
+BOOL CNativeWiFiProfIni::WriteBlob(const std::string &path, LPCSTR marker, LPCSTR value, bool replaceBlock) {
     if (!IsHexText(value)) {
         DebugPrint("[Korvane] CNativeWiFiProfIni::WriteValue: refused an EAP blob that is not hexadecimal for %s\n",
                    marker);
         return FALSE;
     }
-    if (!WriteWholeFile(path, BlobMarker(marker) + value + "}", append)) {
-        DebugPrint("[Korvane] CNativeWiFiProfIni::WriteValue: cannot write the EAP blob of %s\n", marker);
-        return FALSE;
+    std::string text;
+    if (replaceBlock) {
+        bool existed = false;
+        if (!ReadBlobFileText(path, text, existed)) {
+            DebugPrint("[Korvane] CNativeWiFiProfIni::WriteValue: cannot read %s\n", path.c_str());
+            return FALSE;
+        }
+        text = WithoutBlocks(std::move(text), marker);
     }
-    return TRUE;
+    text += BlobMarker(marker) + value + "}";
+    bool ok = ReplaceWholeFile(path, text);
+    WipeSecret(text.data(), static_cast<DWORD>(text.size()));
+    if (!ok) DebugPrint("[Korvane] CNativeWiFiProfIni::WriteValue: cannot write the EAP blob of %s\n", marker);
+    return ok ? TRUE : FALSE;
 }
 
 int CNativeWiFiProfIni::RemoveBlob(LPCSTR baseName, LPCSTR marker) {
-    std::string path = BuildFileName(baseName, kProfileBlobFile);
-    std::string text;
-    if (!marker || !ReadWholeFile(path, text)) return 0;
-    size_t at = text.find(BlobMarker(marker));
-    // Without the block the file stays as it is: nothing to rewrite.
-    if (at == std::string::npos) return 1;
-    // A block that lost its "}" runs to the end of the file.
-    size_t close = text.find('}', at);
-    text.erase(at, close == std::string::npos ? std::string::npos : close - at + 1);
-    return WriteWholeFile(path, text, false) ? 1 : 0;
+    if (!marker) return 0;
+    BlobFileChange change;
+    if (!change.Read(BuildFileName(baseName, kProfileBlobFile)) || !change.Existed()) return 0;
+    change.Remove(marker);
+    return change.Commit() ? 1 : 0;
 }
 
 void CNativeWiFiProfIni::ListSections(const std::string &path, std::vector<std::string> &sections) const {
     sections.clear();
-    // Room for far more names than the 1,000 bytes that cut a long list.
-    std::vector<CHAR> names(32768, '\0');
-    GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), path.c_str());
-    for (LPCSTR p = names.data(); *p; p += std::strlen(p) + 1) sections.emplace_back(p);
+    std::vector<CHAR> names;
+    DWORD n = 0;
+    const bool whole = ReadProfileList(
+        [&](LPSTR out, DWORD size) { return GetPrivateProfileSectionNamesA(out, size, path.c_str()); }, names, n);
+    for (LPCSTR p = names.data(); p < names.data() + n && *p; p += std::strlen(p) + 1) sections.emplace_back(p);
+    // The last name of a cut list may be cut itself: it names no section.
+    if (!whole && !sections.empty()) {
+        DebugPrint("[Korvane] CNativeWiFiProfIni::ListSections: %s has too many sections, listed in part\n",
+                   path.c_str());
+        sections.pop_back();
+    }
 }
 
 bool CNativeWiFiProfIni::HasSection(const std::string &path, LPCSTR section) const {
@@ -498,20 +636,122 @@ void CNativeWiFiProfIni::BlankProfile(LPCSTR baseName, LPCSTR profile) {
     WriteSection(BuildFileName(baseName, kProfileFile), profile, entries);
 }
 
+namespace {
+
+// Entries as the string list of WritePrivateProfileSectionA.
+std::string SectionStrings(const ProfileSectionEntries &entries) {
+    std::string strings;
+    for (auto &[k, v] : entries.Items()) {
+        strings += k + "=" + v;
+        strings += '\0';
+    }
+    strings += '\0';
+    return strings;
+}
+
+}  // namespace
+
 // Through the profile functions rather than by rewriting the text, so that
 // a profile cache of the system (Wine keeps one) never serves the old
 // section. A damaged file may hold the section twice.
+bool CNativeWiFiProfIni::RemoveSection(const std::string &path, LPCSTR section) {
+    for (int pass = 0; pass < 16 && HasSection(path, section); ++pass) {
+        if (!WritePrivateProfileStringA(section, nullptr, nullptr, path.c_str())) {
+            DebugPrint("[Korvane] CNativeWiFiProfIni: cannot remove section %s, error %d\n", section,
+                       static_cast<int>(GetLastError()));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The blob goes first, and comes back when the section cannot be removed.
 int CNativeWiFiProfIni::DeleteProfile(LPCSTR baseName, LPCSTR profile) {
     if (!profile) return 0;
     std::string path = BuildFileName(baseName, kProfileFile);
     DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
-    if (IsSafeProfileSectionName(profile)) {
-        for (int pass = 0; pass < 16 && HasSection(path, profile); ++pass)
-            if (!WritePrivateProfileStringA(profile, nullptr, nullptr, path.c_str())) return 0;
+    // A blob file that cannot be read keeps its block, which names no
+    // profile once the section is gone.
+    BlobFileChange blobs;
+    if (blobs.Read(BuildFileName(baseName, kProfileBlobFile))) blobs.Remove(profile);
+    if (!blobs.Commit()) return 0;
+    if (IsSafeProfileSectionName(profile) && !RemoveSection(path, profile)) {
+        blobs.Undo();
+        return 0;
     }
-    RemoveBlob(baseName, profile);
     return 1;
+}
+
+// One rewrite of the profile file for a save under the same name: the
+// section's keys are replaced where the section stands, or it is added at
+// the end of the file. A rename removes the old section first, and puts it
+// back as it stood when the new one cannot be written.
+bool CNativeWiFiProfIni::WriteWholeSection(const std::string &path, LPCSTR oldName, LPCSTR profile,
+                                           const ProfileSectionEntries &entries) {
+    const bool rename = std::strcmp(oldName, profile) != 0 && HasSection(path, oldName);
+    // Renamed onto another profile's section: its keys are rewritten where
+    // they stand, and the keys of its own stay.
+    ProfileSectionEntries merged;
+    if (rename && lstrcmpiA(oldName, profile) != 0 && HasSection(path, profile)) {
+        std::vector<CHAR> target;
+        DWORD n = 0;
+        ReadSectionStrings(path, profile, target, n);
+        for (LPCSTR p = target.data(); p < target.data() + n && *p; p += std::strlen(p) + 1) {
+            LPCSTR eq = std::strchr(p, '=');
+            if (eq) merged.Set(TrimBlanks(std::string(p, eq)), eq + 1);
+        }
+        WipeSecret(target.data(), static_cast<DWORD>(target.size()));
+        for (auto &[k, v] : entries.Items()) merged.Set(k, v);
+    }
+    std::string strings = SectionStrings(merged.Items().empty() ? entries : merged);
+    merged.Wipe();
+    bool ok = false;
+    if (!rename) {
+        ok = WritePrivateProfileSectionA(profile, strings.data(), path.c_str()) != FALSE;
+    } else {
+        std::vector<CHAR> old;
+        DWORD n = 0;
+        if (ReadSectionStrings(path, oldName, old, n) && RemoveSection(path, oldName)) {
+            ok = WritePrivateProfileSectionA(profile, strings.data(), path.c_str()) != FALSE;
+            if (!ok) WritePrivateProfileSectionA(oldName, old.data(), path.c_str());
+        }
+        WipeSecret(old.data(), static_cast<DWORD>(old.size()));
+    }
+    if (!ok)
+        DebugPrint("[Korvane] CNativeWiFiProfIni: cannot write section %s, error %d\n", profile,
+                   static_cast<int>(GetLastError()));
+    WipeSecret(strings.data(), static_cast<DWORD>(strings.size()));
+    return ok;
+}
+
+BOOL CNativeWiFiProfIni::StoreProfile(LPCSTR baseName, LPCSTR oldName, LPCSTR profile,
+                                      const ProfileSectionEntries &entries, const std::string *blob,
+                                      bool keepOtherBlob) {
+    if (!oldName || !profile || !IsSafeProfileSectionName(oldName) || !IsSafeProfileSectionName(profile)) return FALSE;
+    if (blob && !IsHexText(blob->c_str())) {
+        DebugPrint("[Korvane] CNativeWiFiProfIni: refused an EAP blob that is not hexadecimal for %s\n", profile);
+        return FALSE;
+    }
+    const std::string path = BuildFileName(baseName, kProfileFile);
+    if (path.empty()) return FALSE;
+    // The blob first, in one replacement of its file; it is put back as it
+    // was when the section cannot be written. Without a blob to write, a blob
+    // file that cannot be read is left alone.
+    BlobFileChange blobs;
+    const bool readable = blobs.Read(BuildFileName(baseName, kProfileBlobFile));
+    if (blob && !readable) return FALSE;
+    if (readable && (blob || !keepOtherBlob)) {
+        blobs.Remove(oldName);
+        blobs.Remove(profile);
+    }
+    if (blob) blobs.Append(profile, *blob);
+    if (!blobs.Commit()) return FALSE;
+    if (!WriteWholeSection(path, oldName, profile, entries)) {
+        blobs.Undo();
+        return FALSE;
+    }
+    return TRUE;
 }
 
 bool CNativeWiFiProfIni::ReadBlobText(const ProfileSectionEntries &entries, LPCSTR section,
@@ -553,34 +793,51 @@ void CNativeWiFiProfIni::CopyProfileToConfig(LPCSTR baseName, LPCSTR profile) {
     source.Wipe();
 }
 
-// The exchange file's blob block goes where its key falls among the keys, as
-// key-by-key writes around an appended block leave it; the store's own blob
-// file is not touched.
-void CNativeWiFiProfIni::ExportProfile(LPCSTR baseName, LPCSTR profile, LPCSTR exchangePath) {
-    if (!profile || !exchangePath || !IsSafeProfileSectionName(profile)) return;
+// The profile's keys in the store's encodings, as export and import carry
+// them: the list's keys but the blob and "ActiveTime", then the two keys
+// outside the list. A key the source lacks is written empty.
+void CNativeWiFiProfIni::CarriedEntries(const ProfileSectionEntries &source, LPCSTR section,
+                                        ProfileSectionEntries &carried, bool withActiveTime) const {
+    auto carry = [&](LPCSTR key) {
+        CHAR value[kProfileValueSize] = {};
+        ReadValue(source, section, key, value, sizeof(value));
+        SetValue(carried, section, key, value);
+        WipeSecret(value, sizeof(value));
+    };
+    for (LPCSTR key : kProfileKeys) {
+        if (std::strcmp(key, kBlobKey) == 0 || (!withActiveTime && std::strcmp(key, "ActiveTime") == 0)) continue;
+        carry(key);
+    }
+    for (LPCSTR key : kProfileExtraKeys) carry(key);
+}
+
+// The exchange file is made whole beside its place: the profile's section,
+// then its blob block at the end, and only then takes the place of the file
+// that was there. The store's own blob file is not touched.
+BOOL CNativeWiFiProfIni::ExportProfile(LPCSTR baseName, LPCSTR profile, LPCSTR exchangePath) {
+    if (!profile || !exchangePath || !*exchangePath || !IsSafeProfileSectionName(profile)) return FALSE;
     ProfileSectionEntries source = ReadSection(BuildFileName(baseName, kProfileFile), profile);
     ProfileSectionEntries exported;
-    for (LPCSTR key : kProfileKeys) {
-        if (std::strcmp(key, "ActiveTime") == 0) continue;
-        if (std::strcmp(key, kBlobKey) == 0) {
-            std::string text;
-            const std::string marker = std::string(profile) + "_ConfigBlob";
-            if (ReadBlobText(source, profile, BuildFileName(baseName, kProfileBlobFile), profile, text) &&
-                IsSafeProfileSectionName(marker.c_str())) {
-                WriteSection(exchangePath, profile, exported);
-                exported.Wipe();
-                WriteBlob(exchangePath, marker.c_str(), text.c_str(), true);
-            }
-            continue;
-        }
-        CHAR value[kProfileValueSize] = {};
-        ReadValue(source, profile, key, value, sizeof(value));
-        SetValue(exported, profile, key, value);
-        WipeSecret(value, sizeof(value));
-    }
-    WriteSection(exchangePath, profile, exported);
-    exported.Wipe();
+    CarriedEntries(source, profile, exported, false);
+    std::string blob;
+    const std::string marker = std::string(profile) + "_ConfigBlob";
+    const bool withBlob = ReadBlobText(source, profile, BuildFileName(baseName, kProfileBlobFile), profile, blob) &&
+                          !blob.empty() && IsSafeProfileSectionName(marker.c_str()) && IsHexText(blob.c_str());
     source.Wipe();
+
+    const std::string path = exchangePath, fresh = ReplacementPath(path);
+    std::string strings = SectionStrings(exported);
+    exported.Wipe();
+    // The section into an empty new file, then the blob after it.
+    HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    bool ok = file != INVALID_HANDLE_VALUE;
+    if (ok) CloseHandle(file);
+    ok = ok && WritePrivateProfileSectionA(profile, strings.data(), fresh.c_str());
+    ok = ok && (!withBlob || AppendToFile(fresh, BlobMarker(marker.c_str()) + blob + "}"));
+    ok = PutInPlace(fresh, path, ok);
+    WipeSecret(strings.data(), static_cast<DWORD>(strings.size()));
+    WipeSecret(blob.data(), static_cast<DWORD>(blob.size()));
+    return ok ? TRUE : FALSE;
 }
 
 int CNativeWiFiProfIni::ImportProfile(LPCSTR baseName, LPCSTR exchangePath) {
@@ -597,21 +854,24 @@ int CNativeWiFiProfIni::ImportProfile(LPCSTR baseName, LPCSTR exchangePath) {
     if (ProfileExists(baseName, name.c_str())) return -16;
     ProfileSectionEntries source = ReadSection(exchangePath, name.c_str());
     ProfileSectionEntries imported;
-    for (LPCSTR key : kProfileKeys) {
-        if (std::strcmp(key, kBlobKey) == 0) {
-            std::string text;
-            if (ReadBlobText(source, name.c_str(), exchangePath, (name + "_ConfigBlob").c_str(), text))
-                WriteProfileValue(baseName, kProfileBlobFile, name.c_str(), kBlobKey, text.c_str());
-            continue;
-        }
-        CHAR value[kProfileValueSize] = {};
-        ReadValue(source, name.c_str(), key, value, sizeof(value));
-        SetValue(imported, name.c_str(), key, value);
-        WipeSecret(value, sizeof(value));
-    }
-    WriteSection(BuildFileName(baseName, kProfileFile), name.c_str(), imported);
-    imported.Wipe();
+    CarriedEntries(source, name.c_str(), imported, true);
+    std::string blob;
+    bool withBlob = ReadBlobText(source, name.c_str(), exchangePath, (name + "_ConfigBlob").c_str(), blob) &&
+                    !blob.empty();
     source.Wipe();
+    if (withBlob && !IsHexText(blob.c_str())) {
+        DebugPrint("[Korvane] CNativeWiFiProfIni::ImportProfile: the EAP blob of %s is not hexadecimal, left out\n",
+                   name.c_str());
+        withBlob = false;
+    }
+    // Without a blob the profile blob file stays as it was.
+    BOOL ok = StoreProfile(baseName, name.c_str(), name.c_str(), imported, withBlob ? &blob : nullptr, true);
+    imported.Wipe();
+    WipeSecret(blob.data(), static_cast<DWORD>(blob.size()));
+    if (!ok) {
+        DebugPrint("[Korvane] CNativeWiFiProfIni::ImportProfile: profile %s could not be stored\n", name.c_str());
+        return kImportFailed;
+    }
     return 1;
 }
 

@@ -22,7 +22,16 @@
 // the folder. With the setting off a credential is stored plain, unless the
 // ini syntax would not give it back as it is (a line break, blanks at its
 // ends, surrounding quotes, or text that has the scrambled form): such a
-// credential is stored scrambled, which every reader accepts.
+// credential is stored scrambled, which every reader accepts. Any other value
+// with blanks at its ends or quotes around it is stored inside one more pair
+// of double quotes, which the ini functions remove on reading.
+//
+// Lists the profile functions copy out (section names, a section's entries)
+// are read again into a larger buffer until they fit. A file the store writes
+// whole (the blob files, the exchange file) is written beside its place (the
+// name with "~new" added), flushed, and moved over the old one, so that a
+// write that fails leaves the old file as it was; a save, delete, export or
+// import whose write fails answers failure and takes back what it had done.
 #pragma once
 #include <windows.h>
 
@@ -46,6 +55,10 @@ constexpr DWORD kProfileValueSize = 256;
 // A blob is moved through buffers of this size: 3999 bytes of hexadecimal.
 constexpr DWORD kProfileBlobTextSize = 8000;
 constexpr LONG kMaxStoredBlobLength = (kProfileBlobTextSize - 1) / 2;
+
+// What ImportProfile answers besides 1, -14, -15 and -16: nothing was
+// imported, as the adapter gives no usable store or a write failed.
+constexpr int kImportFailed = 0;
 
 // A number by the leading-number rule: optional white space and sign, then
 // the digits up to the first other character; 0 when there are none.
@@ -118,9 +131,17 @@ public:
     // the section (it goes to the end of the file), else key by key, so that
     // the rest of the section stays as it is.
     BOOL WriteSection(const std::string &path, LPCSTR section, const ProfileSectionEntries &entries);
+    // Stores a whole profile: section oldName of the profile file is replaced
+    // by the entries as section profile (the same name for a plain save) in
+    // one rewrite, and the blob (hexadecimal text; null for none) replaces
+    // the blocks of both names in the profile blob file. With keepOtherBlob
+    // and no blob the blob file is left as it is. FALSE, with both files as
+    // they were, when a write fails.
+    BOOL StoreProfile(LPCSTR baseName, LPCSTR oldName, LPCSTR profile, const ProfileSectionEntries &entries,
+                      const std::string *blob, bool keepOtherBlob = false);
 
-    // Removes the marker's block from the profile blob file: 1 when the file
-    // was rewritten, 0 when it cannot be opened.
+    // Removes the marker's blocks from the profile blob file: 1 when the file
+    // is without them, 0 when it cannot be opened or rewritten.
     int RemoveBlob(LPCSTR baseName, LPCSTR marker);
     void ListSections(const std::string &path, std::vector<std::string> &sections) const;
     // Whether the file has the section, without regard to case.
@@ -132,12 +153,15 @@ public:
     void BlankProfile(LPCSTR baseName, LPCSTR profile);
     // The same into entries.
     void BlankEntries(ProfileSectionEntries &entries, LPCSTR profile) const;
-    // The section and its blob go: 1, or 0 when the profile file cannot be
-    // opened or rewritten.
+    // The section and its blob go: 1, or 0, with both files as they were,
+    // when the profile file cannot be opened or a file cannot be rewritten.
     int DeleteProfile(LPCSTR baseName, LPCSTR profile);
     void CopyProfileToConfig(LPCSTR baseName, LPCSTR profile);
-    void ExportProfile(LPCSTR baseName, LPCSTR profile, LPCSTR exchangePath);
-    // 1; -15 the file holds no section, -14 several, -16 the name is taken.
+    // The exchange file is replaced by one holding the profile's section and
+    // its blob; FALSE, with the file as it was, when it cannot be written.
+    BOOL ExportProfile(LPCSTR baseName, LPCSTR profile, LPCSTR exchangePath);
+    // 1; -15 the file holds no section, -14 several, -16 the name is taken;
+    // kImportFailed, with the store as it was, when a write fails.
     int ImportProfile(LPCSTR baseName, LPCSTR exchangePath);
 
 private:
@@ -146,8 +170,15 @@ private:
     // length, that blob's text from the blob file at blobPath under marker.
     bool ReadBlobText(const ProfileSectionEntries &entries, LPCSTR section, const std::string &blobPath,
                       LPCSTR marker, std::string &text) const;
-    // The block at the end of the file at path, or as the whole file.
-    BOOL WriteBlob(const std::string &path, LPCSTR marker, LPCSTR value, bool append);
+    class BlobFileChange;
+    // The file with the block in place of the marker's blocks, or the block
+    // as the whole file.
+    BOOL WriteBlob(const std::string &path, LPCSTR marker, LPCSTR value, bool replaceBlock);
+    bool RemoveSection(const std::string &path, LPCSTR section);
+    bool WriteWholeSection(const std::string &path, LPCSTR oldName, LPCSTR profile,
+                           const ProfileSectionEntries &entries);
+    void CarriedEntries(const ProfileSectionEntries &source, LPCSTR section, ProfileSectionEntries &carried,
+                        bool withActiveTime) const;
     // The stored form of a non-empty credential.
     bool StoredCredential(LPCSTR key, LPCSTR value, std::string &stored) const;
 

@@ -147,12 +147,12 @@ private:
 };
 
 // Saving: each operation sets its key from the field into the section's
-// entries, which the save writes in one go; the blob goes to its own file at
-// once. The defaults and clearing of loading have nothing to do.
+// entries, and the blob into its text; the save stores both in one go. The
+// defaults and clearing of loading have nothing to do.
 class RecordWriter {
 public:
-    RecordWriter(CNativeWiFiProfIni &store, const std::string &base, LPCSTR section, ProfileSectionEntries &entries)
-        : m_Store(store), m_Base(base), m_Section(section), m_Entries(entries) {}
+    RecordWriter(const CNativeWiFiProfIni &store, LPCSTR section, ProfileSectionEntries &entries, std::string &blob)
+        : m_Store(store), m_Section(section), m_Entries(entries), m_Blob(blob) {}
 
     void Default(LONG, LONG) {}
     template <size_t N> void Clear(const CHAR (&)[N]) {}
@@ -203,19 +203,16 @@ public:
     void Blob(const ProfileData &p) {
         ULONG length = p.EapConfigBlobLen < kProfileEapBlobSize ? p.EapConfigBlobLen : kProfileEapBlobSize;
         if (Switch("EapConfigBlobLen", static_cast<LONG>(length)))
-            Write("EapConfigBlob", BytesToHexText(p.EapConfigBlob, length, true).c_str(), kProfileBlobFile);
+            m_Blob = BytesToHexText(p.EapConfigBlob, length, true);
     }
 
 private:
-    void Write(LPCSTR key, LPCSTR value, int kind = kProfileFile) {
-        if (kind == kProfileFile) m_Store.SetValue(m_Entries, m_Section, key, value);
-        else m_Store.WriteProfileValue(m_Base.c_str(), kind, m_Section, key, value);
-    }
+    void Write(LPCSTR key, LPCSTR value) { m_Store.SetValue(m_Entries, m_Section, key, value); }
 
-    CNativeWiFiProfIni &m_Store;
-    const std::string &m_Base;
+    const CNativeWiFiProfIni &m_Store;
     LPCSTR m_Section;
     ProfileSectionEntries &m_Entries;
+    std::string &m_Blob;
 };
 
 // The carried keys in their order, for both directions: Record is
@@ -313,16 +310,19 @@ BOOL SaveProfileRecord(CNativeWiFiProfIni &store, LPCSTR oldName, const ProfileD
         DebugPrint("[Korvane] CNativeWiFiProfMgr::SaveProfile: refused profile or adapter name\n");
         return FALSE;
     }
-    store.DeleteProfile(base.c_str(), oldName);
-    // The blank section with the record's keys set into it, written at once:
-    // the bytes of blanking and then writing key by key.
+    // The blank section with the record's keys set into it, stored at once
+    // in place of the old section: the keys of blanking and then writing key
+    // by key, in one rewrite of the file.
     ProfileSectionEntries entries;
     store.BlankEntries(entries, name);
-    RecordWriter out(store, base, name, entries);
+    std::string blob;
+    RecordWriter out(store, name, entries, blob);
     WalkProfileKeys(out, p);
-    store.WriteSection(store.BuildFileName(base.c_str(), kProfileFile), name, entries);
+    BOOL stored = store.StoreProfile(base.c_str(), oldName, name, entries, blob.empty() ? nullptr : &blob);
     entries.Wipe();
-    return TRUE;
+    WipeSecret(blob.data(), static_cast<DWORD>(blob.size()));
+    if (!stored) DebugPrint("[Korvane] CNativeWiFiProfMgr::SaveProfile: profile %s could not be stored\n", name);
+    return stored;
 }
 
 int ReadCurrentProfileName(const CNativeWiFiProfIni &store, std::string &nameOut, LPCSTR adapterName) {

@@ -31,8 +31,8 @@ int LoadProfileRecord(const CNativeWiFiProfIni &store, ProfileData *profile, LPC
 
 // Replaces section oldName (and its blob) by the record, stored under its
 // ProfileName. TRUE when the section was written; FALSE, with the files left
-// as they were, for a record or name that cannot be stored. Single key writes
-// that fail are skipped.
+// as they were, for a record or name that cannot be stored and when a write
+// fails.
 BOOL SaveProfileRecord(CNativeWiFiProfIni &store, LPCSTR oldName, const ProfileData *profile, LPCSTR adapterName);
 
 // "CurProfile" of section "Config" of the station file: 1 with nameOut set,

@@ -145,20 +145,12 @@ BOOL CNativeWiFiProfMgr::ExportProfile(LPCSTR profile, LPCSTR exchangePath, LONG
             return FALSE;
         }
     }
-    HANDLE file = CreateFileA(exchangePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DebugPrint("[Korvane] CNativeWiFiProfMgr::ExportProfile: cannot write %s, error %d\n", exchangePath,
-                   static_cast<int>(GetLastError()));
-        return FALSE;
-    }
-    CloseHandle(file);
-    m_pStore->ExportProfile(base.c_str(), profile, exchangePath);
-    return TRUE;
+    return m_pStore->ExportProfile(base.c_str(), profile, exchangePath);
 }
 
 int CNativeWiFiProfMgr::ImportProfile(LPCSTR exchangePath, LONG, LPCSTR adapterName) {
     std::string base = AdapterBaseName(adapterName);
-    if (m_pStore->BuildFileName(base.c_str(), kProfileFile).empty()) return kImportNoStore;
+    if (m_pStore->BuildFileName(base.c_str(), kProfileFile).empty()) return kImportFailed;
     if (!exchangePath) return -15;
     std::vector<std::string> sections;
     m_pStore->ListSections(exchangePath, sections);

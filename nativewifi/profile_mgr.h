@@ -79,10 +79,6 @@ static_assert(sizeof(WscData) == 1052);
 static_assert(offsetof(WscData, Body) == 56);
 static_assert(offsetof(WscData, Body.Credentials) == 60);
 
-// What ImportProfile answers besides the store's 1, -14, -15 and -16: the
-// adapter's name gives no usable file name, so nothing can be imported.
-constexpr int kImportNoStore = 0;
-
 class CNativeWiFiProfMgr {
 public:
     // The store is created with the model index and the flag; the owner is
@@ -110,10 +106,10 @@ public:
     // cannot be a section is refused and nothing is written.
     void SetCurrentProfile(LPCSTR profile, LONG reserved, LPCSTR adapterName);
     // The exchange file is replaced by the one profile. FALSE, with the file
-    // left as it was, when the profile does not exist.
+    // left as it was, when the profile does not exist or a write fails.
     BOOL ExportProfile(LPCSTR profile, LPCSTR exchangePath, LONG reserved, LPCSTR adapterName);
     // 1; -15 no section, -14 several, -16 a stored profile has that name in
-    // any letter case; kImportNoStore when the adapter gives no store.
+    // any letter case; kImportFailed when the adapter gives no store or a write fails.
     int ImportProfile(LPCSTR exchangePath, LONG reserved, LPCSTR adapterName);
     // *count = the number of profiles that can be listed. With records, *count
     // holds on entry the room of the array; at most that many records are

@@ -15,15 +15,25 @@ WideText::WideText(WCHAR *buffer, DWORD capacity) : buffer_(buffer), capacity_(c
     }
     while (length_ < capacity_ && buffer_[length_]) ++length_;
     if (length_ == capacity_) {
+        // The caller's text fills the buffer: all of it is to be wiped.
+        written_ = capacity_;
         length_ = 0;
         overflowed_ = true;
+        return;
     }
+    written_ = length_;
 }
 
 void WideText::Clear() {
-    if (buffer_) WipeSecret(buffer_, capacity_ * sizeof(WCHAR));
-    length_ = 0;
+    if (buffer_) WipeSecret(buffer_, written_ * sizeof(WCHAR));
+    length_ = written_ = 0;
     overflowed_ = !buffer_;
+}
+
+void WideText::Grown(DWORD count) {
+    length_ += count;
+    buffer_[length_] = 0;
+    if (written_ < length_) written_ = length_;
 }
 
 void WideText::Truncate(DWORD length) {
@@ -48,7 +58,7 @@ bool WideText::Append(LPCWSTR text) {
     DWORD count = static_cast<DWORD>(lstrlenW(text));
     if (count > capacity_ - 1 - length_) return Refuse();
     std::memcpy(buffer_ + length_, text, count * sizeof(WCHAR));
-    length_ += count;
+    Grown(count);
     return true;
 }
 
@@ -67,7 +77,7 @@ bool WideText::AppendAnsi(const CHAR *text, DWORD count) {
                             "[Korvane] a record text holds a character that an XML document cannot carry\n");
         return Refuse();
     }
-    length_ += static_cast<DWORD>(written);
+    Grown(static_cast<DWORD>(written));
     return true;
 }
 
@@ -76,10 +86,12 @@ bool WideText::AppendHex(const BYTE *bytes, DWORD count, HexCase digits) {
     if (count == 0) return true;
     if (!bytes || count > (capacity_ - 1 - length_) / 2) return Refuse();
     const char *set = digits == HexCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    WCHAR *to = buffer_ + length_;
     for (DWORD i = 0; i < count; ++i) {
-        buffer_[length_++] = static_cast<WCHAR>(set[bytes[i] >> 4]);
-        buffer_[length_++] = static_cast<WCHAR>(set[bytes[i] & 0x0F]);
+        *to++ = static_cast<WCHAR>(set[bytes[i] >> 4]);
+        *to++ = static_cast<WCHAR>(set[bytes[i] & 0x0F]);
     }
+    Grown(2 * count);
     return true;
 }
 

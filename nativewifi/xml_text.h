@@ -5,7 +5,9 @@
 // or not at all: a piece that does not fit marks the text overflowed, and an
 // overflowed text refuses every later piece, so a builder writes its whole
 // document and checks once at the end. Nothing is ever written past the
-// buffer, and the unit after the text is always zero.
+// buffer, and the unit after the text is always zero: every piece is
+// followed by its terminator, so a buffer needs to be zero-filled only up to
+// where a text was written before.
 //
 // Record texts are 8-bit ANSI; they are escaped in an 8-bit working buffer
 // (EscapeXmlText) and converted with the ANSI code page where they enter a
@@ -24,7 +26,10 @@ public:
     WideText(const WideText &) = delete;
     WideText &operator=(const WideText &) = delete;
 
-    // Zero-fills the whole buffer and forgets an overflow.
+    // Wipes what was ever written into the buffer through this view (and a
+    // text the buffer held when the view was made; all of an unterminated
+    // buffer), secrets included, and forgets an overflow. The rest of the
+    // buffer is left as it is.
     void Clear();
     // Cuts the text back to length units (a length it had before), zeroing
     // the rest; an overflow stays.
@@ -57,10 +62,16 @@ public:
     bool Refuse();
 
 private:
+    // count units appended: the text's new length, its terminator, and how
+    // far writing has reached.
+    void Grown(DWORD count);
 
     WCHAR *buffer_;
     DWORD capacity_;
     DWORD length_ = 0;
+    // Units from the start that may hold what was written; beyond them the
+    // buffer is as the view found it.
+    DWORD written_ = 0;
     bool overflowed_ = false;
 };
 

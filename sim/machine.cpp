@@ -138,6 +138,19 @@ std::string FileSystem::read(const std::string &windowsPath) const {
     return ss.str();
 }
 
+void FileSystem::noteRewrite(const std::filesystem::path &hostPath) {
+    std::lock_guard<std::mutex> lock(rewritesMutex_);
+    ++rewrites_[hostPath.lexically_normal().string()];
+}
+
+long FileSystem::rewrites(const std::string &windowsPath) const {
+    std::filesystem::path p;
+    if (!map(windowsPath, p)) return 0;
+    std::lock_guard<std::mutex> lock(rewritesMutex_);
+    auto found = rewrites_.find(p.lexically_normal().string());
+    return found == rewrites_.end() ? 0 : found->second;
+}
+
 void FileSystem::remove(const std::string &windowsPath) {
     std::filesystem::path p;
     std::error_code ec;

@@ -111,9 +111,25 @@ public:
     std::string windowsDirectory = "C:\\Windows";
     std::string systemDirectory = "C:\\Windows\\System32";
 
+    // Fault injection for tests, as the registry's: the process's file writes
+    // are counted in writesSeen, and the failWriteAt-th of them (from 1; 0
+    // means none) fails and changes nothing, as a write refused by a full
+    // disk. Writes are each WriteFile, each write of the profile functions
+    // and each MoveFileExA.
+    unsigned failWriteAt = 0;
+    unsigned writesSeen = 0;
+    // Counts one write; true when it is the one to fail.
+    bool failThisWrite() { return ++writesSeen == failWriteAt; }
+    // Whole-file replacements of the file (a profile-function write, a move
+    // onto it, a truncating open), counted by host path.
+    void noteRewrite(const std::filesystem::path &hostPath);
+    long rewrites(const std::string &windowsPath) const;
+
 private:
     std::filesystem::path root_;
     bool ownsRoot_ = false;
+    mutable std::mutex rewritesMutex_;
+    std::map<std::string, long> rewrites_;
 };
 
 class Machine {

@@ -108,3 +108,61 @@ KV_CASE(files_create_directory) {
     CHECK(open(folder, GENERIC_READ, OPEN_EXISTING) == INVALID_HANDLE_VALUE);
     CHECK_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
 }
+
+// Replacing a file by a whole new one: the new file is written beside it,
+// flushed, and moved onto it.
+KV_CASE(files_move_replace_delete) {
+    std::string target = fixture::path("target.bin"), fresh = fixture::path("target.bin~new");
+    fixture::removeFile(target);
+    fixture::removeFile(fresh);
+    REQUIRE(fixture::writeFile(target, "old"));
+    REQUIRE(fixture::writeFile(fresh, "new text"));
+    // Without MOVEFILE_REPLACE_EXISTING an existing target stays.
+    SetLastError(0xDEAD);
+    CHECK(!MoveFileExA(fresh.c_str(), target.c_str(), 0));
+    CHECK_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+    CHECK_STR(fixture::readFile(target).c_str(), "old");
+    CHECK(MoveFileExA(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    CHECK_STR(fixture::readFile(target).c_str(), "new text");
+    CHECK(!fixture::fileExists(fresh));
+    // A missing source, and a target in a folder that does not exist.
+    SetLastError(0xDEAD);
+    CHECK(!MoveFileExA(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
+    CHECK_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+    CHECK_STR(fixture::readFile(target).c_str(), "new text");
+    SetLastError(0xDEAD);
+    CHECK(!MoveFileExA(target.c_str(), fixture::path("no folder\\t.bin").c_str(), MOVEFILE_REPLACE_EXISTING));
+    CHECK_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+    // A missing target is simply made.
+    CHECK(MoveFileExA(target.c_str(), fresh.c_str(), MOVEFILE_REPLACE_EXISTING));
+    CHECK(!fixture::fileExists(target));
+    CHECK_STR(fixture::readFile(fresh).c_str(), "new text");
+    // A folder is never replaced.
+    std::string folder = fixture::path("a folder");
+    CHECK(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    SetLastError(0xDEAD);
+    CHECK(!MoveFileExA(fresh.c_str(), folder.c_str(), MOVEFILE_REPLACE_EXISTING));
+    CHECK_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    CHECK_STR(fixture::readFile(fresh).c_str(), "new text");
+
+    // Flushing needs a handle opened for writing.
+    HANDLE h = open(fresh, GENERIC_READ, OPEN_EXISTING);
+    REQUIRE(h != INVALID_HANDLE_VALUE);
+    SetLastError(0xDEAD);
+    CHECK(!FlushFileBuffers(h));
+    CHECK_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    CloseHandle(h);
+    h = open(fresh, GENERIC_WRITE, OPEN_EXISTING);
+    REQUIRE(h != INVALID_HANDLE_VALUE);
+    CHECK(FlushFileBuffers(h));
+    CloseHandle(h);
+
+    CHECK(DeleteFileA(fresh.c_str()));
+    CHECK(!fixture::fileExists(fresh));
+    SetLastError(0xDEAD);
+    CHECK(!DeleteFileA(fresh.c_str()));
+    CHECK_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+    SetLastError(0xDEAD);
+    CHECK(!DeleteFileA(folder.c_str()));
+    CHECK_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+}

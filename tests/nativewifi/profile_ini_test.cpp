@@ -358,7 +358,8 @@ TEST_F(ProfileIniTest, ExportLeavesTheStoresBlobFileAlone) {
     write(exchange, "");
     store->ExportProfile("Wireless", "Home", exchange.c_str());
     EXPECT_EQ(read(blobs()), before);
-    EXPECT_NE(read(exchange).find("\r\n<Home_ConfigBlob>7F}\r\n"), std::string::npos);
+    const std::string text = read(exchange);
+    EXPECT_EQ(text.substr(text.size() - 22), "\r\n<Home_ConfigBlob>7F}");
 }
 
 TEST_F(ProfileIniTest, ImportChecks) {

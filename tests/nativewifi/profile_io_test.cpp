@@ -157,7 +157,7 @@ TEST_F(ProfileIoTest, SaveAmongOtherSectionsFileBytes) {
         {"saved in place of its own section", "Mid",
          "[First]\r\nAuthMode=1\r\n\r\n[Mid]\r\nAuthMode=2\r\nOld=1\r\n[Last]\r\nAuthMode=3\r\n",
          "<First>00}<Mid>FF}",
-            "[First]\r\nAuthMode=1\r\n\r\n[Last]\r\nAuthMode=3\r\n[Mid]\r\nACPowerCam=0\r\n"
+            "[First]\r\nAuthMode=1\r\n\r\n[Mid]\r\nACPowerCam=0\r\n"
             "AuthenProtocol=0\r\nAuthMode=7\r\nChannel=1\r\nClientCertData=\r\nClientCertLen=\r\n"
             "CipherMode=4\r\nFragThresh=\r\nID=\r\nIntermediateCert=0\r\nLeapEnabled=\r\nLeapEncryType=\r\n"
             "LeapPassword=\r\nLeapUserName=\r\nLeapDomainName=\r\nNameRule=0\r\nNetworkType=1\r\n"
@@ -169,7 +169,8 @@ TEST_F(ProfileIoTest, SaveAmongOtherSectionsFileBytes) {
             "WEPKey1Type=0\r\nWEPKey2=\r\nWEPKey2Type=0\r\nWEPKey3=\r\nWEPKey3Type=0\r\nWEPKey4=\r\n"
             "WEPKey4Type=0\r\nWEPKeyUse=0\r\nWPAPSK=\r\nActiveTime=\r\nPACFilePath=\r\nUseSmartCard=\r\n"
             "UserCertPath=\r\nASCertPath=\r\nWAPIPSK_KEYTYPE=0\r\nSSOInfoInProf=0\r\nUseDiagnostic=0\r\n"
-            "DiagnosticSSID=\r\nTransmitSetting=\r\nCCX2Control=0\r\nIDMode=0\r\nEapConfigBlobLen=2\r\n",
+            "DiagnosticSSID=\r\nTransmitSetting=\r\nCCX2Control=0\r\nIDMode=0\r\nEapConfigBlobLen=2\r\n"
+            "[Last]\r\nAuthMode=3\r\n",
             "<First>00}<Mid>AB01}"},
         {"renamed onto a section that exists", "A",
          "[A]\r\nAuthMode=2\r\n[B]\r\nExtra=1\r\nssid=00\r\nCipherMode=9\r\n\r\n[C]\r\nAuthMode=3\r\n",

@@ -119,9 +119,9 @@ TEST_F(ProfileMgrTest, ExportWritesOneSectionWithScrambledCredentialsAndTheBlob)
     std::vector<std::string> got = lines(text);
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0], "[Office]");
-    // The keys in the record's key order, "ActiveTime" left out, each once.
-    // The keys in the record's key order, "ActiveTime" left out, each once;
-    // the blob block is appended where its key falls, outside the ini syntax.
+    // The keys in the record's key order, "ActiveTime" left out, each once,
+    // then the two keys outside the list; the blob block is appended at the
+    // end, outside the ini syntax.
     std::vector<std::string> keys;
     for (size_t i = 1; i < got.size(); ++i)
         keys.push_back(got[i].find('=') == std::string::npos ? got[i] : got[i].substr(0, got[i].find('=')));
@@ -129,9 +129,11 @@ TEST_F(ProfileMgrTest, ExportWritesOneSectionWithScrambledCredentialsAndTheBlob)
     for (LPCSTR key : kProfileKeys) {
         // "SSID_inHex" stays where writing "SSID" put it.
         if (std::strcmp(key, "ActiveTime") == 0 || std::strcmp(key, "SSID_inHex") == 0) continue;
-        expected.push_back(std::strcmp(key, "EapConfigBlob") == 0 ? "<Office_ConfigBlob>01AB00FF}" : key);
+        if (std::strcmp(key, "EapConfigBlob") == 0) continue;
+        expected.push_back(key);
         if (std::strcmp(key, "SSID") == 0) expected.push_back("SSID_inHex");
     }
+    expected.insert(expected.end(), {"CCX2Control", "IDMode", "<Office_ConfigBlob>01AB00FF}"});
     EXPECT_EQ(keys, expected);
     EXPECT_NE(text.find("\r\nSSID=616263\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\nEapConfigBlobLen=4\r\n"), std::string::npos);
@@ -232,7 +234,7 @@ TEST_F(ProfileMgrTest, AdapterNamesThatLeaveTheFolderReachNoFile) {
     ASSERT_TRUE(mgr.ExportProfile("Office", kExchange, 0, kAdapter));
     for (const char *adapter : {"\\\\.\\..\\..\\Windows\\evil", "\\\\.\\a\\b", "\\\\.\\C:x"}) {
         SCOPED_TRACE(adapter);
-        EXPECT_EQ(mgr.ImportProfile(kExchange, 0, adapter), kImportNoStore);
+        EXPECT_EQ(mgr.ImportProfile(kExchange, 0, adapter), kImportFailed);
         mgr.SetCurrentProfile("Office", 0, adapter);
         mgr.SetConfigWsc(1, 0, adapter);
         WscData data = {};

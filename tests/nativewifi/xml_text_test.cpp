@@ -87,6 +87,47 @@ TEST_F(XmlText, TextFillingItsBufferExactlyIsTakenOneUnitMoreIsRefused) {
     EXPECT_EQ(units[5], 'G');
 }
 
+// Clear wipes every unit a text ever reached (pieces cut off again, a piece
+// refused halfway, the text the buffer held when the view was made) and
+// leaves the units beyond alone; a text written afterwards still ends in a
+// terminator.
+TEST_F(XmlText, ClearWipesWhatWasWrittenAndNothingElse) {
+    WCHAR units[32];
+    for (WCHAR &u : units) u = 'G';
+    units[0] = 0;
+    WideText text(units, 24);
+    const BYTE bytes[] = {0x0A, 0xFF};
+    ASSERT_TRUE(text.Append(KV_W("secret key")));
+    ASSERT_TRUE(text.AppendHex(bytes, 2, WideText::HexCase::Lower));
+    EXPECT_EQ(Narrow(units), "secret key0aff");
+    EXPECT_EQ(units[15], 'G');
+    text.Truncate(6);
+    EXPECT_FALSE(text.AppendAnsi("pass\x1b", 5));
+    text.Clear();
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(units[i], 0) << i;
+    for (int i = 15; i < 32; ++i) EXPECT_EQ(units[i], 'G') << i;
+    EXPECT_TRUE(text.empty());
+    EXPECT_FALSE(text.overflowed());
+    ASSERT_TRUE(text.Append(KV_W("ab")));
+    EXPECT_EQ(Narrow(units), "ab");
+
+    WCHAR held[16];
+    for (WCHAR &u : held) u = 'G';
+    const char old[] = "old password";
+    for (int i = 0; i <= 12; ++i) held[i] = static_cast<WCHAR>(old[i]);
+    WideText before(held, 16);
+    before.Clear();
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(held[i], 0) << i;
+    EXPECT_EQ(held[13], 'G');
+
+    // A buffer without a terminator is the caller's text throughout.
+    WCHAR full[8];
+    for (WCHAR &u : full) u = 'G';
+    WideText unterminated(full, 8);
+    unterminated.Clear();
+    for (WCHAR u : full) EXPECT_EQ(u, 0);
+}
+
 TEST_F(XmlText, AnsiTextIsConvertedWithTheMachineCodePage) {
     FixedWideText<8> text;
     EXPECT_TRUE(text.AppendAnsi("\x80\xE9", 2));

@@ -140,6 +140,7 @@ HANDLE win32::createDiskFile(const std::string &name, DWORD access, DWORD dispos
     if (!exists || disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) {
         std::ofstream create(p, std::ios::binary | std::ios::trunc);
         if (!create) return fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+        if (exists) machine().files.noteRewrite(p);
     }
     auto object = std::make_shared<DiskFileObject>();
     object->path = p;
@@ -177,6 +178,8 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD count, LPDWORD done, 
     if (!(file->access & GENERIC_WRITE)) return fail(ERROR_ACCESS_DENIED, FALSE);
     if (!done) return fail(ERROR_NOACCESS, FALSE);
     auto lock = lockMachine();
+    // A write the machine is told to refuse writes nothing, as a full disk.
+    if (machine().files.failThisWrite()) return fail(ERROR_DISK_FULL, FALSE);
     // Writing past the end fills the gap with zeros, as NTFS shows it.
     if (hostFileSize(file->path) < file->position) {
         std::error_code ec;
@@ -215,6 +218,54 @@ DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, PLONG high, DWORD meth
     if (high) *high = static_cast<LONG>(file->position >> 32);
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(file->position);
+}
+
+BOOL WINAPI FlushFileBuffers(HANDLE handle) {
+    auto file = diskFile(handle);
+    if (!file) return fail(ERROR_INVALID_HANDLE, FALSE);
+    if (!(file->access & GENERIC_WRITE)) return fail(ERROR_ACCESS_DENIED, FALSE);
+    return TRUE;
+}
+
+BOOL WINAPI DeleteFileA(LPCSTR name) {
+    if (!name) return fail(ERROR_PATH_NOT_FOUND, FALSE);
+    auto lock = lockMachine();
+    std::filesystem::path p;
+    std::error_code ec;
+    if (!hostPath(name, p, false) || !std::filesystem::is_directory(p.parent_path(), ec))
+        return fail(ERROR_PATH_NOT_FOUND, FALSE);
+    if (!std::filesystem::exists(p, ec)) return fail(ERROR_FILE_NOT_FOUND, FALSE);
+    if (std::filesystem::is_directory(p, ec)) return fail(ERROR_ACCESS_DENIED, FALSE);
+    if (!std::filesystem::remove(p, ec)) return fail(ERROR_ACCESS_DENIED, FALSE);
+    return TRUE;
+}
+
+// A file or folder renamed on the machine's one volume. An existing target
+// is replaced only with MOVEFILE_REPLACE_EXISTING, and never when it is a
+// folder; the replacement is whole, as NTFS renames are.
+BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
+    if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) notImplemented("MoveFileExA with MOVEFILE_DELAY_UNTIL_REBOOT");
+    if (!existing || !target) return fail(ERROR_INVALID_PARAMETER, FALSE);
+    auto lock = lockMachine();
+    std::filesystem::path from, to;
+    std::error_code ec;
+    if (!hostPath(existing, from, false) || !std::filesystem::is_directory(from.parent_path(), ec))
+        return fail(ERROR_PATH_NOT_FOUND, FALSE);
+    if (!std::filesystem::exists(from, ec)) return fail(ERROR_FILE_NOT_FOUND, FALSE);
+    if (!hostPath(target, to, false) || !std::filesystem::is_directory(to.parent_path(), ec))
+        return fail(ERROR_PATH_NOT_FOUND, FALSE);
+    const bool renamingItself = std::filesystem::equivalent(from, to, ec);
+    if (std::filesystem::exists(to, ec) && !renamingItself) {
+        if (!(flags & MOVEFILE_REPLACE_EXISTING)) return fail(ERROR_ALREADY_EXISTS, FALSE);
+        if (std::filesystem::is_directory(to, ec) || std::filesystem::is_directory(from, ec))
+            return fail(ERROR_ACCESS_DENIED, FALSE);
+    }
+    if (machine().files.failThisWrite()) return fail(ERROR_ACCESS_DENIED, FALSE);
+    if (renamingItself) to = from.parent_path() / std::filesystem::path(target).filename();
+    std::filesystem::rename(from, to, ec);
+    if (ec) return fail(ERROR_ACCESS_DENIED, FALSE);
+    machine().files.noteRewrite(to);
+    return TRUE;
 }
 
 // The security descriptor is the caller's business: the machine's files carry

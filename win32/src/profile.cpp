@@ -308,6 +308,8 @@ template <class Edit> BOOL editProfile(LPCSTR file, Edit &&edit) {
     std::error_code ec;
     if (!std::filesystem::is_directory(p.parent_path(), ec)) return fail(ERROR_PATH_NOT_FOUND, FALSE);
     if (std::filesystem::is_directory(p, ec)) return fail(ERROR_ACCESS_DENIED, FALSE);
+    // A write the machine is told to refuse leaves the file as it was.
+    if (machine().files.failThisWrite()) return fail(ERROR_DISK_FULL, FALSE);
     std::string text;
     readText(p, text);
     std::vector<std::string> lines = splitLines(text);
@@ -319,6 +321,7 @@ template <class Edit> BOOL editProfile(LPCSTR file, Edit &&edit) {
     stream << out;
     stream.close();
     if (!stream) return fail(ERROR_ACCESS_DENIED, FALSE);
+    machine().files.noteRewrite(p);
     return TRUE;
 }
 
