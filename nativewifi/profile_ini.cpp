@@ -8,6 +8,7 @@
 #include "nativewifi/profile_data.h"
 #include "platform/conversions.h"
 #include "platform/debug_log.h"
+#include "platform/ini_lists.h"
 #include "platform/secure_wipe.h"
 
 namespace {
@@ -203,29 +204,10 @@ void DecodeValue(const CPasswordCrypt &crypt, Lookup &&lookup, LPCSTR key, LPSTR
     }
 }
 
-// A list that a profile function copies into the buffer it is given (the
-// section names, a section's entries), each string NUL-terminated. A list
-// that does not fit comes back cut, as size - 2, which a list that just fits
-// gives too: it is read again into twice the room until it fits with room
-// to spare. False when it still does not fit the largest buffer tried.
-constexpr DWORD kFirstListSize = 32768;
-constexpr DWORD kLargestListSize = 1u << 27;
-
-template <class Read> bool ReadProfileList(Read &&read, std::vector<CHAR> &buffer, DWORD &length) {
-    buffer.assign(kFirstListSize, '\0');
-    for (;;) {
-        length = read(buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length + 2 < buffer.size()) return true;
-        if (buffer.size() >= kLargestListSize) return false;
-        WipeSecret(buffer.data(), static_cast<DWORD>(buffer.size()));
-        buffer.assign(buffer.size() * 2, '\0');
-    }
-}
-
 // A section's entries as the file holds them ("key=value" strings, values
 // with their quotes); false when it is too large to read whole.
 bool ReadSectionStrings(const std::string &path, LPCSTR section, std::vector<CHAR> &buffer, DWORD &length) {
-    return ReadProfileList(
+    return ReadIniList(
         [&](LPSTR out, DWORD size) { return GetPrivateProfileSectionA(section, out, size, path.c_str()); }, buffer,
         length);
 }
@@ -590,7 +572,7 @@ void CNativeWiFiProfIni::ListSections(const std::string &path, std::vector<std::
     sections.clear();
     std::vector<CHAR> names;
     DWORD n = 0;
-    const bool whole = ReadProfileList(
+    const bool whole = ReadIniList(
         [&](LPSTR out, DWORD size) { return GetPrivateProfileSectionNamesA(out, size, path.c_str()); }, names, n);
     for (LPCSTR p = names.data(); p < names.data() + n && *p; p += std::strlen(p) + 1) sections.emplace_back(p);
     // The last name of a cut list may be cut itself: it names no section.

@@ -11,6 +11,7 @@
 
 #include "api/gvar.h"
 #include "platform/debug_log.h"
+#include "platform/ini_lists.h"
 #include "platform/registry_client.h"
 #include "platform/system_info.h"
 
@@ -58,21 +59,22 @@ LONG textToLong(const char *text) {
     return static_cast<LONG>(value);
 }
 
-// All section names of an ini file. The buffer grows while the list is cut
-// (the function then answers size - 2), so the last name is never a cut one.
+// All section names of an ini file. A list still cut in the largest buffer
+// loses its last name, which may be a cut one.
 std::vector<std::string> sectionNames(LPCSTR iniPath) {
-    std::vector<char> buffer(1024);
+    std::vector<CHAR> buffer;
     DWORD n = 0;
-    for (;;) {
-        n = GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()), iniPath);
-        if (n != buffer.size() - 2 || buffer.size() >= (1u << 24)) break;
-        buffer.assign(buffer.size() * 2, '\0');
-    }
+    const bool whole = ReadIniList(
+        [&](LPSTR out, DWORD size) { return GetPrivateProfileSectionNamesA(out, size, iniPath); }, buffer, n);
     std::vector<std::string> names;
     for (DWORD i = 0; i < n && buffer[i];) {
         std::string name(&buffer[i]);
         i += static_cast<DWORD>(name.size()) + 1;
         names.push_back(std::move(name));
+    }
+    if (!whole && !names.empty()) {
+        DebugPrint("[Korvane] %s has too many sections, listed in part\n", iniPath);
+        names.pop_back();
     }
     return names;
 }
