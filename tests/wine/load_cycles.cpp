@@ -1,6 +1,7 @@
 // What loading and unloading Korvane.dll leaves in the process: 30
 // LoadLibrary/FreeLibrary cycles, plain and with a session inside
-// (KOVA_Initial, KOVA_AdapterSelect, KOVA_SetConfigData, KOVA_DeInitial),
+// (KOVA_Initial, KOVA_GetAvailableAdapters, KOVA_AdapterSelect,
+// KOVA_SetConfigData, KOVA_DeInitial),
 // must leave no handle and no more private memory than the same cycles of a
 // minimal C++ DLL built by the same toolchain and flags (minimal_dll.cpp),
 // which shows what the C++ runtime alone leaves.
@@ -73,13 +74,19 @@ bool TouchMinimal(HMODULE module) {
 
 bool Session(HMODULE module) {
     auto initial = Export<decltype(&KOVA_Initial)>(module, "KOVA_Initial");
+    auto adapters = Export<decltype(&KOVA_GetAvailableAdapters)>(module, "KOVA_GetAvailableAdapters");
     auto select = Export<decltype(&KOVA_AdapterSelect)>(module, "KOVA_AdapterSelect");
     auto setConfig = Export<decltype(&KOVA_SetConfigData)>(module, "KOVA_SetConfigData");
     auto deInitial = Export<decltype(&KOVA_DeInitial)>(module, "KOVA_DeInitial");
-    if (!initial || !select || !setConfig || !deInitial) return false;
+    if (!initial || !adapters || !select || !setConfig || !deInitial) return false;
     // No Tirsel.dll lies beside this program: -107, with the session set up.
     LONG r = initial(KORVANE_CALLER_TAG, nullptr);
     if (r != 1 && r != KOVA_E_NO_TIRSEL) return false;
+
+    // The system's adapters (the maker's: none under Wine), as the utility
+    // lists them first.
+    static BYTE listRoom[sizeof(LONG) + 4 * sizeof(KOVA_AdapterRecord)];
+    adapters(reinterpret_cast<KOVA_AdapterList *>(listRoom), 4);
 
     KOVA_AdapterRecord adapter;
     std::memset(&adapter, 0, sizeof adapter);
