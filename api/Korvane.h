@@ -3,10 +3,11 @@
  * point. The public interface, in C (C89) and usable from C++.
  *
  * Every export uses the C calling convention (KOVA_CALL, __cdecl) and is
- * exported by its plain name; link with the import library Korvane.lib (or
- * libKorvane.dll.a), or look the names up with GetProcAddress. The records
- * below cross the interface by pointer or by value with exactly the sizes
- * checked after each of them, on every compiler.
+ * exported by its plain name; link with the import library Korvane.lib
+ * (Microsoft's linker) or libKorvane.dll.a (mingw-w64), both installed in
+ * lib/, or look the names up with GetProcAddress. The records below cross
+ * the interface by pointer or by value with exactly the sizes checked after
+ * each of them, on every compiler.
  *
  * A session: KOVA_Initial (caller tag, window for notifications),
  * KOVA_GetAvailableAdapters, KOVA_AdapterSelect with one of the records it

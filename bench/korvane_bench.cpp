@@ -1,7 +1,7 @@
 // The library's costs side by side, in one run:
 //   1. the WPA passphrase mapping on each SHA-1 engine, against OpenSSL's
-//      PKCS5_PBKDF2_HMAC_SHA1 and against the throughput limit (16384
-//      compressions at the best single-compression time measured here);
+//      PKCS5_PBKDF2_HMAC_SHA1 and against its limit, 16384 compressions at
+//      the two-in-flight time (bench/mapping_figures.h);
 //   2. a WPA-PSK KOVA_SetConfigData repeated with the same passphrase against
 //      the first one (the mapping computed);
 //   3. KOVA_SetConfigData and one status poll with DebugMode 0 against 3;
@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/mapping_figures.h"
 #include "bench/xp_access_point.h"
 #include "nativewifi/profile_mgr.h"
 #include "nativewifi/profile_xml.h"
@@ -42,136 +43,25 @@ double ThreadSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Seconds per call of each function, the best of the rounds; the functions
-// take turns within every round.
-std::vector<double> BestOf(const std::vector<std::function<void()>> &fns, int calls) {
-    std::vector<double> best(fns.size(), 1e30);
-    for (int r = 0; r < g_rounds; ++r)
-        for (size_t i = 0; i < fns.size(); ++i) {
-            double start = ThreadSeconds();
-            for (int c = 0; c < calls; ++c) fns[i]();
-            best[i] = std::min(best[i], (ThreadSeconds() - start) / calls);
-        }
-    return best;
-}
-
-const char *Verdict(bool met) { return met ? "met" : "NOT MET"; }
-
 // ------------------------------------------------------------ 1. the mapping
 
-struct Pair {
-    std::string passphrase, ssid;
-};
-const std::vector<Pair> kPairs = {
-    {"password", "IEEE"},
-    {"ThisIsAPassword", "ThisIsASSID"},
-    {"correct horse battery staple", "HomeNetwork"},
-    {std::string(63, 'a'), std::string(32, 'Z')},
-};
+kvbench::Timing BenchTiming() { return kvbench::Timing{ThreadSeconds, g_rounds}; }
 
-volatile BYTE g_sink;
-
-void Ours(const Pair &in) {
-    BYTE out[kPskOutputSize];
-    PassphraseToPsk(in.passphrase.c_str(), reinterpret_cast<const BYTE *>(in.ssid.data()),
-                    static_cast<DWORD>(in.ssid.size()), out);
-    g_sink = out[0];
+std::vector<double> BestOf(const std::vector<std::function<void()>> &fns, int calls) {
+    return kvbench::BestOf(BenchTiming(), fns, calls);
 }
 
-void OpenSsl(const Pair &in) {
-    unsigned char out[kPskKeySize];
+using kvbench::Verdict;
+
+void OpenSslKey(const kvbench::Pair &in, BYTE key[kPskKeySize]) {
     PKCS5_PBKDF2_HMAC_SHA1(in.passphrase.data(), static_cast<int>(in.passphrase.size()),
                            reinterpret_cast<const unsigned char *>(in.ssid.data()), static_cast<int>(in.ssid.size()),
-                           static_cast<int>(kPskIterations), sizeof(out), out);
-    g_sink = out[0];
+                           static_cast<int>(kPskIterations), static_cast<int>(kPskKeySize), key);
 }
-
-bool SameKeysAsOpenSsl() {
-    for (const auto &in : kPairs) {
-        BYTE ours[kPskOutputSize];
-        unsigned char theirs[kPskKeySize];
-        PassphraseToPsk(in.passphrase.c_str(), reinterpret_cast<const BYTE *>(in.ssid.data()),
-                        static_cast<DWORD>(in.ssid.size()), ours);
-        PKCS5_PBKDF2_HMAC_SHA1(in.passphrase.data(), static_cast<int>(in.passphrase.size()),
-                               reinterpret_cast<const unsigned char *>(in.ssid.data()),
-                               static_cast<int>(in.ssid.size()), static_cast<int>(kPskIterations), sizeof(theirs),
-                               theirs);
-        if (std::memcmp(ours, theirs, sizeof(theirs)) != 0) return false;
-    }
-    return true;
-}
-
-// The time of one compression on this engine: as one long chain of blocks
-// (each waits for the one before) and as independent compressions of two
-// and of four states in turn (the processor may overlap them).
-struct CompressionTimes {
-    double chained, two, four;
-    double best() const { return std::min({chained, two, four}); }
-};
-
-// The compression measurements, to run in the same rounds as the mappings.
-struct CompressionRuns {
-    BYTE data[64 * 256];
-    DWORD states[4][5] = {};
-    Sha1BlocksFn blocks;
-    explicit CompressionRuns(Sha1BlocksFn fn) : blocks(fn) {
-        for (size_t i = 0; i < sizeof(data); ++i) data[i] = static_cast<BYTE>(i * 31 + 7);
-    }
-    // 256 compressions each call.
-    void chained() { blocks(states[0], data, 256); }
-    void independent(int n) {
-        for (int b = 0; b < 256 / n; ++b)
-            for (int k = 0; k < n; ++k) blocks(states[k], data + 64 * ((b * n + k) & 255), 1);
-    }
-};
 
 void MappingFigures() {
-    std::printf("1. Passphrase mapping (4096 iterations, 2 blocks = 16384 SHA-1 compressions), us per mapping\n");
-    if (!SameKeysAsOpenSsl()) {
-        std::printf("   FAIL: the keys differ from OpenSSL's\n");
-        std::exit(1);
-    }
-    const Sha1Engine saved = Sha1CurrentEngine();
-    std::printf("   %-16s %10s %10s %12s %10s %10s\n", "engine", "ours", "OpenSSL", "limit", "ours/OSSL",
-                "ours/limit");
-    for (Sha1Engine engine : {SHA1_ENGINE_SHA_NI, SHA1_ENGINE_PORTABLE}) {
-        const char *name = engine == SHA1_ENGINE_SHA_NI ? "SHA extensions" : "portable";
-        if (!Sha1UseEngine(engine)) {
-            std::printf("   %-16s (not on this processor)\n", name);
-            continue;
-        }
-        // The compressions are timed in the same rounds as the mappings, so
-        // that both see the machine alike, each for about as long.
-        auto runs = std::make_unique<CompressionRuns>(Sha1CurrentBlocks());
-        const int mappings = engine == SHA1_ENGINE_SHA_NI ? 10 : 3, compressionRuns = 16 * mappings;
-        auto repeat = [&](auto fn) {
-            return [fn, compressionRuns] {
-                for (int i = 0; i < compressionRuns; ++i) fn();
-            };
-        };
-        auto ours = [] {
-            for (const auto &in : kPairs) Ours(in);
-        };
-        auto openssl = [] {
-            for (const auto &in : kPairs) OpenSsl(in);
-        };
-        CompressionRuns &r = *runs;
-        std::vector<double> t = BestOf({ours, openssl, repeat([&r] { r.chained(); }),
-                                        repeat([&r] { r.independent(2); }), repeat([&r] { r.independent(4); })},
-                                       mappings);
-        g_sink = static_cast<BYTE>(r.states[0][0] ^ r.states[3][4]);
-        const double compressionsPerCall = 256.0 * compressionRuns;
-        const CompressionTimes c = {t[2] / compressionsPerCall, t[3] / compressionsPerCall,
-                                    t[4] / compressionsPerCall};
-        const double mapping = t[0] / kPairs.size(), theirs = t[1] / kPairs.size(), limit = 16384 * c.best();
-        std::printf("   %-16s %10.1f %10.1f %12.1f %10.3f %10.3f", name, mapping * 1e6, theirs * 1e6, limit * 1e6,
-                    mapping / theirs, mapping / limit);
-        if (engine == SHA1_ENGINE_SHA_NI) std::printf("   goal <= 1.1x limit: %s", Verdict(mapping / limit <= 1.1));
-        std::printf("\n   %-16s one compression: %.1f ns chained, %.1f ns two at a time, %.1f ns four at a time;"
-                    " mapping %.1f ns per compression\n",
-                    "", c.chained * 1e9, c.two * 1e9, c.four * 1e9, mapping / 16384 * 1e9);
-    }
-    Sha1UseEngine(saved);
+    const kvbench::Reference openssl = {"OpenSSL", OpenSslKey};
+    if (!kvbench::MappingFigures(BenchTiming(), &openssl)) std::exit(1);
 }
 
 // ------------------------------------------------------ 2. and 3. the exports

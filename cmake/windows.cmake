@@ -25,24 +25,29 @@ foreach(_which FILE PRODUCT)
 endforeach()
 configure_file(${CMAKE_SOURCE_DIR}/api/Korvane.rc.in ${CMAKE_BINARY_DIR}/generated/Korvane.rc @ONLY)
 
-# The 32-bit x86 structured-exception frame (FS:[0]).
-list(APPEND KORVANE_LIBRARY_SOURCES ${CMAKE_SOURCE_DIR}/platform/seh/exception_frame_i686.cpp)
-add_library(Korvane SHARED ${KORVANE_LIBRARY_SOURCES} ${KORVANE_DEF} ${KV_RPC_DIR}/KorvaneRegistry.h ${KV_RPC_DIR}/KorvaneRegistry_c.c
-    ${CMAKE_BINARY_DIR}/generated/Korvane.rc)
-target_include_directories(Korvane PRIVATE ${KV_RPC_DIR})
+# The 32-bit x86 structured-exception frame (FS:[0]), and the C++ runtime's
+# locks without kernel objects, so that an unload leaves no handle.
+list(APPEND KORVANE_LIBRARY_SOURCES ${CMAKE_SOURCE_DIR}/platform/seh/exception_frame_i686.cpp
+    ${CMAKE_SOURCE_DIR}/platform/seh/runtime_locks_i686.cpp)
+# The library's objects, for the DLL and for the 32-bit benchmark.
+add_library(korvane_objects OBJECT ${KORVANE_LIBRARY_SOURCES} ${KV_RPC_DIR}/KorvaneRegistry.h
+    ${KV_RPC_DIR}/KorvaneRegistry_c.c)
+target_include_directories(korvane_objects PRIVATE ${KV_RPC_DIR} ${CMAKE_SOURCE_DIR})
+target_compile_options(korvane_objects PRIVATE ${KORVANE_LIBRARY_WARNINGS} -g)
+target_compile_definitions(korvane_objects PRIVATE KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}" WINVER=0x0601
+    _WIN32_WINNT=0x0601)
+set(KORVANE_SYSTEM_LIBRARIES advapi32 user32 kernel32 rpcrt4 shlwapi shell32 iphlpapi setupapi ole32 oleaut32 uuid)
+
+add_library(Korvane SHARED $<TARGET_OBJECTS:korvane_objects> ${KORVANE_DEF} ${CMAKE_BINARY_DIR}/generated/Korvane.rc)
 set_target_properties(Korvane PROPERTIES PREFIX "" OUTPUT_NAME Korvane)
-target_include_directories(Korvane PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(Korvane PRIVATE ${KORVANE_LIBRARY_WARNINGS})
-target_compile_definitions(Korvane PRIVATE KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}" WINVER=0x0601 _WIN32_WINNT=0x0601)
-# Only system DLLs at run time: the C++ runtime and winpthread go in whole.
+# Only system DLLs at run time: the C++ runtime goes in whole.
 target_link_options(Korvane PRIVATE -static -static-libgcc -static-libstdc++)
-target_link_libraries(Korvane PRIVATE advapi32 user32 kernel32 rpcrt4 shlwapi shell32 iphlpapi setupapi ole32 oleaut32 uuid)
+target_link_libraries(Korvane PRIVATE ${KORVANE_SYSTEM_LIBRARIES})
 # Built with debug information, which goes to Korvane.dll.debug beside the
 # DLL; the DLL itself is stripped and names that file (.gnu_debuglink), where
 # gdb and other debuggers find it.
 find_program(KORVANE_OBJCOPY NAMES i686-w64-mingw32-objcopy REQUIRED)
 find_program(KORVANE_STRIP NAMES i686-w64-mingw32-strip REQUIRED)
-target_compile_options(Korvane PRIVATE -g)
 add_custom_command(TARGET Korvane POST_BUILD
     COMMAND ${KORVANE_OBJCOPY} --only-keep-debug $<TARGET_FILE:Korvane> $<TARGET_FILE:Korvane>.debug
     COMMAND ${KORVANE_STRIP} --strip-debug --strip-unneeded $<TARGET_FILE:Korvane>
@@ -50,13 +55,24 @@ add_custom_command(TARGET Korvane POST_BUILD
     WORKING_DIRECTORY $<TARGET_FILE_DIR:Korvane>
     COMMENT "Korvane.dll: debug information to Korvane.dll.debug, the DLL stripped")
 
-# cmake --install: the DLL and its debug file in bin, the import library and
-# the module-definition file in lib (for a Korvane.lib made with lib /def),
-# the public header in include.
+# Korvane.lib, the import library for Microsoft's linker, made from the
+# module-definition file in the short import format that lib.exe writes:
+# each name imported by its plain name, as the DLL exports it.
+find_program(KORVANE_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 PATHS /usr/lib/llvm-14/bin REQUIRED)
+set(KORVANE_MSVC_IMPORT_LIB ${CMAKE_BINARY_DIR}/Korvane.lib)
+add_custom_command(OUTPUT ${KORVANE_MSVC_IMPORT_LIB}
+    COMMAND ${KORVANE_LLVM_DLLTOOL} -m i386 -D Korvane.dll -d ${KORVANE_DEF} -l ${KORVANE_MSVC_IMPORT_LIB}
+    DEPENDS ${KORVANE_DEF}
+    COMMENT "Korvane.lib from Korvane.def")
+add_custom_target(Korvane_msvc_import_lib ALL DEPENDS ${KORVANE_MSVC_IMPORT_LIB})
+
+# cmake --install: the DLL and its debug file in bin; the import libraries
+# (libKorvane.dll.a for mingw-w64, Korvane.lib for Microsoft's linker) and
+# the module-definition file in lib; the public header in include.
 include(GNUInstallDirs)
 install(TARGETS Korvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES $<TARGET_FILE:Korvane>.debug DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${KORVANE_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${KORVANE_DEF} ${KORVANE_MSVC_IMPORT_LIB} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/api/Korvane.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 # The programs that run under Wine: Windows 7 interfaces, the runtimes
@@ -84,6 +100,21 @@ target_link_libraries(registry_service PRIVATE rpcrt4)
 korvane_windows_program(rpc_forwarding tests/wine/rpc_forwarding.cpp)
 target_link_libraries(rpc_forwarding PRIVATE advapi32)
 
+# What load and unload cycles leave behind, against a minimal C++ DLL made
+# by the same toolchain and link flags.
+add_library(minimal_dll SHARED tests/wine/minimal_dll.cpp)
+set_target_properties(minimal_dll PROPERTIES PREFIX "" OUTPUT_NAME minimal)
+target_link_options(minimal_dll PRIVATE -static -static-libgcc -static-libstdc++)
+# A DLL with an import of Windows Vista, which tools/check-dll.sh must refuse.
+add_library(late_import_dll SHARED tests/wine/late_import_dll.cpp)
+set_target_properties(late_import_dll PROPERTIES PREFIX "" OUTPUT_NAME late_import)
+target_compile_definitions(late_import_dll PRIVATE WINVER=0x0600 _WIN32_WINNT=0x0600)
+target_link_options(late_import_dll PRIVATE -static -static-libgcc)
+korvane_windows_program(load_cycles tests/wine/load_cycles.cpp)
+target_include_directories(load_cycles PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(load_cycles PRIVATE KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")
+add_dependencies(load_cycles Korvane minimal_dll)
+
 # A caller written against the public header only, compiled as C89 and as
 # C++, linked with the import library.
 foreach(_language c cpp)
@@ -96,3 +127,10 @@ foreach(_language c cpp)
     target_link_libraries(header_${_language} PRIVATE Korvane version)
 endforeach()
 set_target_properties(header_c PROPERTIES C_STANDARD 90 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+
+# The passphrase mapping's benchmark as a 32-bit Windows program, over the
+# library's objects: the table of bench_korvane_bench's first part.
+korvane_windows_program(mapping_bench bench/windows/mapping_bench.cpp $<TARGET_OBJECTS:korvane_objects>)
+target_include_directories(mapping_bench PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(mapping_bench PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(mapping_bench PRIVATE ${KORVANE_SYSTEM_LIBRARIES})

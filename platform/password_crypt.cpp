@@ -53,11 +53,15 @@ BYTE CPasswordCrypt::CheckByte(BYTE key) { return static_cast<BYTE>((key ^ 0x5Cu
 
 BYTE CPasswordCrypt::DrawKey() {
     // The library's own generator, so that the caller's rand() sequence is
-    // left alone; seeded once per process.
+    // left alone; seeded once per process from the time, the process and the
+    // thread (the key only varies the scrambled form, it guards nothing).
+    // Not std::random_device: on Windows its source needs XP or later.
     static CCriticalSection mutex;
     static std::minstd_rand generator([] {
-        std::random_device device;
-        return static_cast<std::minstd_rand::result_type>(device() ^ (GetTickCount() * 2654435761u)) | 1u;
+        DWORD seed = GetTickCount() * 2654435761u;
+        seed ^= GetCurrentProcessId() * 40503u;
+        seed ^= GetCurrentThreadId() << 16;
+        return static_cast<std::minstd_rand::result_type>(seed) | 1u;
     }());
     CSingleLock lock(mutex);
     return static_cast<BYTE>(generator() >> 7);

@@ -9,8 +9,10 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
+#include <cstddef>
 #include <utility>
 
+#include "platform/secure_wipe.h"
 #include "platform/sha1.h"
 
 #define KV_SHANI_TARGET __attribute__((target("sha,sse4.1")))
@@ -106,18 +108,132 @@ KV_SHANI_INLINE void Accumulate(Lane &l) {
     l.tE = _mm_xor_si128(l.tE, l.e0);
 }
 
-// The chains side by side, one lane each: every iteration's inner and then
-// outer compressions of all chains run interleaved, and the digests never
-// leave the registers between iterations.
-template <class... L> KV_SHANI_INLINE void RunChains(const Pads &pads, DWORD iterations, L &...lanes) {
+// One chain in registers: every iteration's inner and then outer
+// compression, the digest never leaving the registers between iterations.
+KV_SHANI_INLINE void RunChain(const Pads &pads, DWORD iterations, Lane &l) {
     for (DWORD j = 1; j < iterations; ++j) {
-        (RestartOnDigest(lanes, pads.innerAbcd, pads.innerE), ...);
-        Compress(pads.innerAbcd, pads.innerE, lanes...);
-        (RestartOnDigest(lanes, pads.outerAbcd, pads.outerE), ...);
-        Compress(pads.outerAbcd, pads.outerE, lanes...);
-        (Accumulate(lanes), ...);
+        RestartOnDigest(l, pads.innerAbcd, pads.innerE);
+        Compress(pads.innerAbcd, pads.innerE, l);
+        RestartOnDigest(l, pads.outerAbcd, pads.outerE);
+        Compress(pads.outerAbcd, pads.outerE, l);
+        Accumulate(l);
     }
-    (Store(lanes.words, lanes.tAbcd, lanes.tE), ...);
+    Store(l.words, l.tAbcd, l.tE);
+}
+
+// Two chains side by side, written out by register so that they fit the
+// eight XMM registers of 32-bit x86 (and run the same on 64-bit): chain A's
+// ABCD and E in xmm0 and xmm1, chain B's in xmm3 and xmm4; xmm6 and xmm7
+// keep each chain's A for its next E. Each chain's message schedule lives
+// in memory, one group computed during each group of rounds, four groups
+// ahead of its use; the group just computed stays in xmm2 (A) or xmm5 (B)
+// for the next step. The rounds take their words straight from memory. The
+// two chains take turns group by group, so that the processor overlaps
+// their latencies, and the rounds come before the schedule in each group,
+// so that the processor, which runs the oldest ready work first, never lets
+// the schedule hold up the rounds. The running xors of U and the digests
+// between the calls live in the same block of memory.
+struct alignas(16) TwoChains {
+    __m128i w[2][20];      // each chain's schedule; groups 2 and 3 are constant
+    __m128i pads[4];       // inner ABCD, inner E, outer ABCD, outer E
+    __m128i lengthWord;    // (0, 0x80000000, 0, 0): word 5 of a digest block
+    __m128i digests[4];    // A's ABCD and E, B's ABCD and E
+    __m128i xors[4];       // the same order
+};
+static_assert(offsetof(TwoChains, w) == 0 && offsetof(TwoChains, pads) == 640 &&
+              offsetof(TwoChains, lengthWord) == 704 && offsetof(TwoChains, digests) == 720 &&
+              offsetof(TwoChains, xors) == 784);
+
+// kvRound G, K: group G (constant K) of both chains, then their schedule
+// steps. kvCompress P: one compression of both chains' digest blocks after
+// the pad state at offset P (ABCD, then E).
+#define KV_SHANI_TWO_CHAIN_MACROS                                   \
+    ".macro kvRound G, K\n"                                         \
+    ".if \\G\n"                                                   \
+    "sha1nexte 16*\\G(%[s]), %%xmm1\n"                            \
+    ".endif\n"                                                     \
+    "movdqa %%xmm0, %%xmm6\n"                                       \
+    "sha1rnds4 $\\K, %%xmm1, %%xmm0\n"                             \
+    "movdqa %%xmm6, %%xmm1\n"                                       \
+    ".if \\G\n"                                                   \
+    "sha1nexte 320+16*\\G(%[s]), %%xmm4\n"                        \
+    ".endif\n"                                                     \
+    "movdqa %%xmm3, %%xmm7\n"                                       \
+    "sha1rnds4 $\\K, %%xmm4, %%xmm3\n"                             \
+    "movdqa %%xmm7, %%xmm4\n"                                       \
+    ".if \\G < 16\n"                                              \
+    "movdqa 16*\\G(%[s]), %%xmm6\n"                               \
+    "sha1msg1 16*(\\G+1)(%[s]), %%xmm6\n"                         \
+    "pxor 16*(\\G+2)(%[s]), %%xmm6\n"                             \
+    "sha1msg2 %%xmm2, %%xmm6\n"                                     \
+    "movdqa %%xmm6, 16*(\\G+4)(%[s])\n"                           \
+    "movdqa %%xmm6, %%xmm2\n"                                       \
+    "movdqa 320+16*\\G(%[s]), %%xmm7\n"                           \
+    "sha1msg1 320+16*(\\G+1)(%[s]), %%xmm7\n"                     \
+    "pxor 320+16*(\\G+2)(%[s]), %%xmm7\n"                         \
+    "sha1msg2 %%xmm5, %%xmm7\n"                                     \
+    "movdqa %%xmm7, 320+16*(\\G+4)(%[s])\n"                       \
+    "movdqa %%xmm7, %%xmm5\n"                                       \
+    ".endif\n"                                                     \
+    ".endm\n"                                                      \
+    ".macro kvCompress P\n"                                         \
+    /* the digest blocks' first two groups; E of group 0 */         \
+    "movdqa %%xmm0, 0(%[s])\n"                                      \
+    "movdqa %%xmm1, %%xmm6\n"                                       \
+    "pblendw $0x3F, 704(%[s]), %%xmm6\n"                            \
+    "movdqa %%xmm6, 16(%[s])\n"                                     \
+    "movdqa \\P+16(%[s]), %%xmm1\n"                               \
+    "paddd %%xmm0, %%xmm1\n"                                        \
+    "movdqa \\P(%[s]), %%xmm0\n"                                  \
+    "movdqa 48(%[s]), %%xmm2\n"                                     \
+    "movdqa %%xmm3, 320(%[s])\n"                                    \
+    "movdqa %%xmm4, %%xmm7\n"                                       \
+    "pblendw $0x3F, 704(%[s]), %%xmm7\n"                            \
+    "movdqa %%xmm7, 336(%[s])\n"                                    \
+    "movdqa \\P+16(%[s]), %%xmm4\n"                               \
+    "paddd %%xmm3, %%xmm4\n"                                        \
+    "movdqa \\P(%[s]), %%xmm3\n"                                  \
+    "movdqa 368(%[s]), %%xmm5\n"                                    \
+    "kvRound 0,0\n kvRound 1,0\n kvRound 2,0\n kvRound 3,0\n kvRound 4,0\n"       \
+    "kvRound 5,1\n kvRound 6,1\n kvRound 7,1\n kvRound 8,1\n kvRound 9,1\n"       \
+    "kvRound 10,2\n kvRound 11,2\n kvRound 12,2\n kvRound 13,2\n kvRound 14,2\n"  \
+    "kvRound 15,3\n kvRound 16,3\n kvRound 17,3\n kvRound 18,3\n kvRound 19,3\n"  \
+    /* group 19 left A of the last round in E: its rotation is the new E */ \
+    "sha1nexte \\P+16(%[s]), %%xmm1\n"                            \
+    "paddd \\P(%[s]), %%xmm0\n"                                   \
+    "sha1nexte \\P+16(%[s]), %%xmm4\n"                            \
+    "paddd \\P(%[s]), %%xmm3\n"                                   \
+    ".endm\n"
+
+// Runs iterations - 1 > 0 iterations of both chains over the block.
+KV_SHANI_TARGET void RunTwoChains(TwoChains *s, DWORD count) {
+    __asm__ volatile(KV_SHANI_TWO_CHAIN_MACROS
+                     "movdqa 720(%[s]), %%xmm0\n"
+                     "movdqa 736(%[s]), %%xmm1\n"
+                     "movdqa 752(%[s]), %%xmm3\n"
+                     "movdqa 768(%[s]), %%xmm4\n"
+                     "1:\n"
+                     "kvCompress 640\n"
+                     "kvCompress 672\n"
+                     "movdqa 784(%[s]), %%xmm6\n"
+                     "pxor %%xmm0, %%xmm6\n"
+                     "movdqa %%xmm6, 784(%[s])\n"
+                     "movdqa 800(%[s]), %%xmm6\n"
+                     "pxor %%xmm1, %%xmm6\n"
+                     "movdqa %%xmm6, 800(%[s])\n"
+                     "movdqa 816(%[s]), %%xmm7\n"
+                     "pxor %%xmm3, %%xmm7\n"
+                     "movdqa %%xmm7, 816(%[s])\n"
+                     "movdqa 832(%[s]), %%xmm7\n"
+                     "pxor %%xmm4, %%xmm7\n"
+                     "movdqa %%xmm7, 832(%[s])\n"
+                     "dec %[n]\n"
+                     "jnz 1b\n"
+                     ".purgem kvCompress\n"
+                     ".purgem kvRound\n"
+                     : [n] "+r"(count)
+                     : [s] "r"(s)
+                     : "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7");
 }
 
 }  // namespace
@@ -144,16 +260,29 @@ KV_SHANI_TARGET __attribute__((force_align_arg_pointer)) void Sha1HmacChainsShaN
                                                                                       DWORD chainCount,
                                                                                       DWORD iterations) {
     const Pads pads = {LoadAbcd(inner), LoadE(inner), LoadAbcd(outer), LoadE(outer)};
-    for (; chainCount >= 2; chainCount -= 2, chains += 2) {
-        Lane a, b;
-        StartChain(a, chains[0]);
-        StartChain(b, chains[1]);
-        RunChains(pads, iterations, a, b);
+    for (; chainCount >= 2 && iterations > 1; chainCount -= 2, chains += 2) {
+        TwoChains s;
+        for (int k = 0; k < 2; ++k) {
+            s.w[k][2] = _mm_setzero_si128();
+            s.w[k][3] = _mm_set_epi32(0, 0, 0, 672);
+            s.digests[2 * k] = s.xors[2 * k] = LoadAbcd(chains[k]);
+            s.digests[2 * k + 1] = s.xors[2 * k + 1] = LoadE(chains[k]);
+        }
+        s.pads[0] = pads.innerAbcd;
+        s.pads[1] = pads.innerE;
+        s.pads[2] = pads.outerAbcd;
+        s.pads[3] = pads.outerE;
+        s.lengthWord = _mm_set_epi32(0, static_cast<int>(0x80000000u), 0, 0);
+        RunTwoChains(&s, iterations - 1);
+        Store(chains[0], s.xors[0], s.xors[1]);
+        Store(chains[1], s.xors[2], s.xors[3]);
+        WipeSecret(&s, sizeof(s));
     }
-    if (chainCount) {
+    // Left: one chain, or chains with a single iteration (U1 alone).
+    for (; chainCount; --chainCount, ++chains) {
         Lane a;
         StartChain(a, chains[0]);
-        RunChains(pads, iterations, a);
+        RunChain(pads, iterations, a);
     }
 }
 

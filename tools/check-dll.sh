@@ -1,16 +1,59 @@
 #!/usr/bin/env bash
 # Checks the built Korvane.dll: a PE32 i386 image that exports every name of
 # api/Korvane.def (and no other KOVA_ name), imports only Windows system
-# DLLs, carries a version resource, and is stripped, its debug information
-# in Korvane.dll.debug beside it, which the DLL names.
+# DLLs and from them only functions that Windows 2000 exports (each import
+# is looked up in tools/dll-imports.txt), carries a version resource, and is
+# stripped, its debug information in Korvane.dll.debug beside it, which the
+# DLL names.
 # Usage: tools/check-dll.sh build/windows-x86/Korvane.dll api/Korvane.def
+#        tools/check-dll.sh --imports SOME.dll      (the import check alone)
 set -euo pipefail
+imports_only=0
+if [ "${1:-}" = "--imports" ]; then
+    imports_only=1
+    shift
+fi
 dll=$1
-def=$2
+def=${2:-}
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+table=${KORVANE_IMPORT_TABLE:-$(dirname "$0")/dll-imports.txt}
 
 fail=0
 dump=$("$objdump" -p "$dll")
+
+# Each imported function, as dll!function with the DLL's name in lower case.
+imported=$(sed -n '/The Import Tables/,/The Export Tables/p' <<<"$dump" |
+    awk '/DLL Name:/{dll=tolower($3)} /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/{print dll "!" $NF}' | sort -u)
+# The oldest Windows of each row of the table, as a number that orders them.
+rank() {
+    case "$1" in
+        95) echo 1 ;; NT4) echo 2 ;; 2000) echo 3 ;; XP) echo 4 ;; 2003) echo 5 ;; Vista) echo 6 ;;
+        7) echo 7 ;; 8) echo 8 ;; 10) echo 9 ;; *) echo 99 ;;
+    esac
+}
+declare -A since=()
+while read -r t_dll t_fn _t_doc t_since _; do
+    [ -n "$t_dll" ] && [ "${t_dll#\#}" = "$t_dll" ] || continue
+    since["$(tr 'A-Z' 'a-z' <<<"$t_dll")!$t_fn"]=$t_since
+done <"$table"
+late=0
+count_imports=0
+while read -r entry; do
+    [ -n "$entry" ] || continue
+    count_imports=$((count_imports + 1))
+    if [ -z "${since[$entry]:-}" ]; then
+        echo "check-dll: imports $entry, which $(basename "$table") does not list"
+        late=1
+    elif [ "$(rank "${since[$entry]}")" -gt "$(rank 2000)" ]; then
+        echo "check-dll: imports $entry, which Windows ${since[$entry]} introduced: newer than Windows 2000"
+        late=1
+    fi
+done <<<"$imported"
+if [ "$imports_only" -eq 1 ]; then
+    [ "$late" -eq 0 ] && echo "check-dll: $dll imports $count_imports functions, all of Windows 2000"
+    exit "$late"
+fi
+fail=$late
 if ! grep -q 'Magic[[:space:]]*010b' <<<"$dump" || ! "$objdump" -f "$dll" | grep -q 'architecture: i386'; then
     echo "check-dll: $dll is not a PE32 i386 image"
     fail=1
@@ -47,6 +90,6 @@ fi
 
 count=$(echo "$expected" | grep -c . || true)
 if [ "$fail" -eq 0 ]; then
-    echo "check-dll: $dll exports all $count names of $(basename "$def"), imports only system DLLs, has its version resource and is stripped, its debug information in $(basename "$debug_file")"
+    echo "check-dll: $dll exports all $count names of $(basename "$def"), imports only system DLLs and $count_imports functions, all of Windows 2000, has its version resource and is stripped, its debug information in $(basename "$debug_file")"
 fi
 exit "$fail"

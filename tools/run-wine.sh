@@ -6,7 +6,8 @@
 #
 # Arguments that name existing files or folders are handed over as Z:\ paths.
 # WINE (default: wine) must run 32-bit programs; RUN_WINE_TIMEOUT (seconds,
-# default 110) bounds the whole run. The program runs in a fresh, temporary
+# default 110) bounds the whole run; RUN_WINE_DLL_OVERRIDES adds to Wine's
+# DLL overrides (for example "wlanapi=" keeps Wine's own wlanapi.dll out). The program runs in a fresh, temporary
 # prefix that is removed afterwards, or in RUN_WINE_PREFIX when that names a
 # prefix folder (tools/wine-checks.sh makes one for all its programs), which
 # is left as it is.
@@ -52,7 +53,7 @@ fi
 output=$(mktemp "${TMPDIR:-/tmp}/kvwine-out-XXXXXX")
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=${RUN_WINE_DLL_OVERRIDES:+;$RUN_WINE_DLL_OVERRIDES}"
 cleanup() {
     rm -f -- "$output"
     [ "$own_prefix" -eq 1 ] || return 0

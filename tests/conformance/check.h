@@ -27,9 +27,10 @@
 // CHECK_EQ_W(actual, windows, wine) where Wine is known to differ from
 // Windows: Windows' value is asserted on the host and on Windows, Wine's
 // under Wine; SKIP_UNDER_WINE(why) ends a case under Wine where Wine only
-// stubs what it checks. A failed check reports file:line, the case and the row, and the
-// case goes on; REQUIRE(cond) ends the case instead. main() runs every case
-// (or those whose name contains argv[1]) and ends with "N passed, N failed".
+// stubs what it checks, and the case counts as skipped, not passed. A failed
+// check reports file:line, the case and the row, and the case goes on;
+// REQUIRE(cond) ends the case instead. main() runs every case (or those whose
+// name contains argv[1]) and ends with "N passed, N failed, N skipped".
 #pragma once
 #include <cstdio>
 #include <cstring>
@@ -62,6 +63,7 @@ struct State {
     const char *caseName = "";
     std::vector<std::string> rows;
     int failures = 0;
+    bool skipped = false;
 };
 
 inline State &state() {
@@ -167,13 +169,14 @@ inline void checkMemory(const char *file, int line, const char *expr, const void
 
 // Runs the registered cases; returns the process exit code.
 inline int runAll(const char *filter) {
-    int passed = 0, failed = 0;
+    int passed = 0, failed = 0, skipped = 0;
     for (auto &c : registry()) {
         if (filter && !std::strstr(c.name, filter)) continue;
         State &s = state();
         s.caseName = c.name;
         s.rows.clear();
         s.failures = 0;
+        s.skipped = false;
         try {
             c.run();
         } catch (const Abort &) {
@@ -183,13 +186,16 @@ inline int runAll(const char *filter) {
         if (s.failures) {
             ++failed;
             std::printf("FAIL %s\n", c.name);
+        } else if (s.skipped) {
+            ++skipped;
+            std::printf("skip %s\n", c.name);
         } else {
             ++passed;
             std::printf("ok   %s\n", c.name);
         }
         std::fflush(stdout);
     }
-    std::printf("%d passed, %d failed\n", passed, failed);
+    std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
     std::fflush(stdout);
     return failed ? 1 : 0;
 }
@@ -244,6 +250,7 @@ inline int runAll(const char *filter) {
     do {                                                                                        \
         if (::fixture::underWine()) {                                                           \
             std::printf("     %s: not under Wine (%s)\n", ::kvc::state().caseName, why);        \
+            ::kvc::state().skipped = true;                                                      \
             return;                                                                             \
         }                                                                                       \
     } while (0)

@@ -207,6 +207,27 @@ TEST(Sha1EngineChoice, EnginesAgreeOnEveryLength) {
     Sha1UseEngine(saved);
 }
 
+// The chain functions side by side, on the chain counts and iteration
+// counts where the SHA-extension one takes different roads: two chains run
+// together, an odd one alone, a single iteration leaves U1 as it is.
+TEST(Sha1EngineChoice, HmacChainsAgreeOnChainAndIterationCounts) {
+    if (!Sha1EngineAvailable(SHA1_ENGINE_SHA_NI)) GTEST_SKIP() << "this processor has no SHA extensions";
+    HmacSha1Key key;
+    const std::vector<BYTE> password = Bytes("chains of every count");
+    HmacSha1KeyInit(&key, password.data(), static_cast<DWORD>(password.size()));
+    for (DWORD chainCount : {1u, 2u}) {
+        for (DWORD iterations : {1u, 2u, 3u, 4096u}) {
+            SCOPED_TRACE(std::to_string(chainCount) + " chains, " + std::to_string(iterations) + " iterations");
+            DWORD portable[kSha1MaxChains][5], shaNi[kSha1MaxChains][5];
+            for (DWORD k = 0; k < kSha1MaxChains; ++k)
+                for (DWORD i = 0; i < 5; ++i) portable[k][i] = shaNi[k][i] = 0x9E3779B9u * (5 * k + i + 1);
+            Sha1HmacChainsPortable(key.inner, key.outer, portable, chainCount, iterations);
+            Sha1HmacChainsShaNi(key.inner, key.outer, shaNi, chainCount, iterations);
+            EXPECT_EQ(0, std::memcmp(portable, shaNi, sizeof(portable)));
+        }
+    }
+}
+
 TEST(Sha1EngineChoice, ProcessorDecidesTheDefault) {
     // The choice made at start follows cpuid; a pinned engine that the
     // processor lacks is refused and the current one stays.
