@@ -144,21 +144,19 @@ std::string TrimBlanks(const std::string &s) {
 }
 
 // A value as the ini functions give it back: blanks at its ends cut, then
-// one pair of surrounding double quotes removed.
+// one pair of surrounding quotes, single or double, removed.
 std::string AsReadBack(const std::string &stored) {
     std::string v = TrimBlanks(stored);
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
     return v;
 }
 
 // A plain value that the ini functions would not give back as it is (blanks
-// at its ends, a pair of quotes around it) is stored inside one more pair of
-// double quotes, which every reader of the file removes. Quotes of either
-// kind count, as some readers remove single quotes too.
+// at its ends, a pair of quotes of either kind around it) is stored inside
+// one more pair of double quotes, which every reader of the file removes.
 std::string StoredPlainValue(const std::string &value) {
-    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-                        value.back() == value.front();
-    if (!quoted && AsReadBack(value) == value) return value;
+    if (AsReadBack(value) == value) return value;
     return '"' + value + '"';
 }
 

@@ -130,6 +130,31 @@ KV_CASE(profile_string_values) {
     }
 }
 
+// One pair of surrounding quotes goes, single or double; the blanks inside
+// them stay.
+KV_CASE(profile_string_quotes) {
+    IniFile ini("quotes.ini",
+                "[q]\r\n"
+                "double=\" a b \"\r\n"
+                "single=' a b '\r\n"
+                "doubled=''x''\r\n"
+                "unpaired='a b\"\r\n"
+                "lone='\r\n");
+    struct Row {
+        const char *key;
+        const char *expected;
+    } rows[] = {
+        {"double", " a b "}, {"single", " a b "}, {"doubled", "'x'"}, {"unpaired", "'a b\""}, {"lone", "'"},
+    };
+    for (auto &row : rows) {
+        KV_ROW(row.key);
+        Buffer b;
+        DWORD n = GetPrivateProfileStringA("q", row.key, "dflt", b.bytes, Buffer::kSize, ini.path());
+        CHECK_STR(b.bytes, row.expected);
+        CHECK_EQ(n, std::strlen(row.expected));
+    }
+}
+
 KV_CASE(profile_line_endings) {
     struct Row {
         const char *name;

@@ -173,6 +173,7 @@ TEST_F(ProfileIniTest, PlainCredentialsThatTheFileWouldChangeAreScrambled) {
         {"blank at the start", " pass"},
         {"blank at the end", "pass\t"},
         {"surrounding quotes", "\"pass\""},
+        {"surrounding single quotes", "'pass'"},
         {"a line break", "pa\r\nss"},
         {"text in the scrambled form", looksScrambled},
     };
@@ -185,6 +186,26 @@ TEST_F(ProfileIniTest, PlainCredentialsThatTheFileWouldChangeAreScrambled) {
     // Inner blanks and quotes come back as they are and stay plain.
     ASSERT_TRUE(off.WriteValue(prof(), "P", "WPAPSK", "a \"b\" c", "Wireless", 2));
     EXPECT_EQ(value(prof(), "P", "WPAPSK"), "a \"b\" c");
+}
+
+// A section read whole gives each value as the key-by-key reader does,
+// whatever wrote the file: blanks at the ends cut, one pair of surrounding
+// quotes of either kind removed.
+TEST_F(ProfileIniTest, SectionReadsGiveValuesAsKeyReadsDo) {
+    const char *const stored[] = {"  plain  ", "\" dq \"", "' sq '", "''x''", "\"\"", "'", "'a\"", "\"b'"};
+    std::string text = "[P]\r\n";
+    for (size_t i = 0; i < std::size(stored); ++i)
+        text += "ServerName" + std::to_string(i) + "=" + stored[i] + "\r\n";
+    write(prof(), text);
+    ProfileSectionEntries entries = store->ReadSection(prof(), "P");
+    for (size_t i = 0; i < std::size(stored); ++i) {
+        const std::string key = "ServerName" + std::to_string(i);
+        SCOPED_TRACE(key + " = [" + stored[i] + "]");
+        char fromSection[kProfileValueSize] = {};
+        store->ReadValue(entries, "P", key.c_str(), fromSection, sizeof(fromSection));
+        EXPECT_EQ(std::string(fromSection), value(prof(), "P", key.c_str()));
+        EXPECT_EQ(std::string(fromSection), readValue(prof(), "P", key.c_str()));
+    }
 }
 
 // A scrambled value is more than twice as long as the credential: reading it

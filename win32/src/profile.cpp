@@ -184,9 +184,11 @@ const Section *findSection(const ParsedFile &file, const std::string &name) {
     return found == file.firstByName.end() ? nullptr : &file.sections[found->second];
 }
 
-// A value as GetPrivateProfileString gives it: without surrounding quotes.
+// A value as GetPrivateProfileString gives it: without one pair of
+// surrounding quotes, single or double.
 std::string unquoted(const std::string &value) {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
     return value;
 }
 
