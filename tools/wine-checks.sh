@@ -130,10 +130,11 @@ msvc_caller() {
 }
 run "Korvane.lib with Microsoft's linker" msvc_caller
 
-# Load and unload cycles. Wine's wlanapi.dll raises on functions it only
-# stubs (WlanGetInterfaceCapability), which Windows 7 has: the Windows 7
-# cycles run without it, as on a system whose WLAN service is off.
-RUN_WINE_DLL_OVERRIDES="wlanapi=" run "load cycles, Windows 7" \
+# Load and unload cycles. On Windows 7 each session loads wlanapi.dll, opens
+# the WLAN service's handle, registers for its notifications and closes it
+# again; Wine's service lists no interface of the adapter, so the selection
+# answers -2 there.
+run "load cycles, Windows 7" \
     tools/run-wine.sh "$build/load_cycles.exe" "$dll" "$build/minimal.dll" 6.1
 xp_cycles() {
     WINEPREFIX=$xp_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine winecfg -v winxp >/dev/null 2>&1 ||

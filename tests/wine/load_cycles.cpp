@@ -201,7 +201,8 @@ int main(int argc, char **argv) {
     Cost session = Cycles(korvane, Session);
     check(session.ok && session.handles == 0, Describe("Korvane.dll, with a session inside", session));
     // On 2000/XP the selection takes the stand-in device, so every session
-    // applies a configuration; on Vista and later it needs the WLAN service.
+    // applies a configuration; on Vista and later it needs an interface of
+    // the WLAN service, which Wine's does not list.
     std::string applied = std::to_string(g_applied) + " of " + std::to_string(kCycles + 1) +
                           " sessions selected the adapter and applied a configuration";
     if (version.dwMajorVersion < 6) check(g_applied == kCycles + 1, applied);
