@@ -110,6 +110,21 @@ add_library(late_import_dll SHARED tests/wine/late_import_dll.cpp)
 set_target_properties(late_import_dll PROPERTIES PREFIX "" OUTPUT_NAME late_import)
 target_compile_definitions(late_import_dll PRIVATE WINVER=0x0600 _WIN32_WINNT=0x0600)
 target_link_options(late_import_dll PRIVATE -static -static-libgcc)
+# A DLL with an import by ordinal alone, which tools/check-dll.sh must refuse
+# too: its import library is made from a module-definition file that gives
+# the function no name.
+find_program(KORVANE_MINGW_DLLTOOL NAMES i686-w64-mingw32-dlltool REQUIRED)
+set(KV_ORDINAL_IMPORT_LIB ${CMAKE_BINARY_DIR}/libordinal_import_shlwapi.a)
+add_custom_command(OUTPUT ${KV_ORDINAL_IMPORT_LIB}
+    COMMAND ${KORVANE_MINGW_DLLTOOL} -d ${CMAKE_SOURCE_DIR}/tests/wine/ordinal_import.def -l ${KV_ORDINAL_IMPORT_LIB}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/ordinal_import.def
+    COMMENT "an import library of one shlwapi.dll function by ordinal")
+add_custom_target(ordinal_import_lib DEPENDS ${KV_ORDINAL_IMPORT_LIB})
+add_library(ordinal_import_dll SHARED tests/wine/ordinal_import_dll.cpp)
+set_target_properties(ordinal_import_dll PROPERTIES PREFIX "" OUTPUT_NAME ordinal_import)
+add_dependencies(ordinal_import_dll ordinal_import_lib)
+target_link_options(ordinal_import_dll PRIVATE -static -static-libgcc)
+target_link_libraries(ordinal_import_dll PRIVATE ${KV_ORDINAL_IMPORT_LIB})
 korvane_windows_program(load_cycles tests/wine/load_cycles.cpp)
 target_include_directories(load_cycles PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(load_cycles PRIVATE KORVANE_CALLER_TAG="${KORVANE_CALLER_TAG}")

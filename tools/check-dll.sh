@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the built Korvane.dll: a PE32 i386 image that exports every name of
 # api/Korvane.def (and no other KOVA_ name), imports only Windows system
-# DLLs and from them only functions that Windows 2000 exports (each import
-# is looked up in tools/dll-imports.txt), carries a version resource, and is
+# DLLs and from them only functions, by name, that Windows 2000 exports (each
+# import is looked up in tools/dll-imports.txt), carries a version resource, and is
 # stripped, its debug information in Korvane.dll.debug beside it, which the
 # DLL names.
 # Usage: tools/check-dll.sh build/windows-x86/Korvane.dll api/Korvane.def
@@ -21,9 +21,11 @@ table=${KORVANE_IMPORT_TABLE:-$(dirname "$0")/dll-imports.txt}
 fail=0
 dump=$("$objdump" -p "$dll")
 
-# Each imported function, as dll!function with the DLL's name in lower case.
+# Each imported function, as dll!function with the DLL's name in lower case;
+# one imported by ordinal alone (objdump names it "<none>") as dll!#ordinal,
+# which no row of the table names.
 imported=$(sed -n '/The Import Tables/,/The Export Tables/p' <<<"$dump" |
-    awk '/DLL Name:/{dll=tolower($3)} /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/{print dll "!" $NF}' | sort -u)
+    awk '/DLL Name:/{dll=tolower($3)} /^\t[0-9a-f]+\t/{print dll "!" ($NF == "<none>" ? "#" $(NF-1) : $NF)}' | sort -u)
 # The oldest Windows of each row of the table, as a number that orders them.
 rank() {
     case "$1" in
@@ -41,7 +43,10 @@ count_imports=0
 while read -r entry; do
     [ -n "$entry" ] || continue
     count_imports=$((count_imports + 1))
-    if [ -z "${since[$entry]:-}" ]; then
+    if [ "${entry#*!#}" != "$entry" ]; then
+        echo "check-dll: imports $entry by ordinal alone, which $(basename "$table") cannot vouch for"
+        late=1
+    elif [ -z "${since[$entry]:-}" ]; then
         echo "check-dll: imports $entry, which $(basename "$table") does not list"
         late=1
     elif [ "$(rank "${since[$entry]}")" -gt "$(rank 2000)" ]; then

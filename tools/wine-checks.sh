@@ -27,7 +27,7 @@ dll=$build/Korvane.dll
 
 for f in "$dll" "$build/Korvane.lib" "$build/conformance.exe" "$build/smoke.exe" "$build/header_c.exe" \
     "$build/header_cpp.exe" "$build/rpc_forwarding.exe" "$build/registry_service.exe" "$build/load_cycles.exe" \
-    "$build/minimal.dll" "$build/late_import.dll" "$build/mapping_bench.exe"; do
+    "$build/minimal.dll" "$build/late_import.dll" "$build/ordinal_import.dll" "$build/mapping_bench.exe"; do
     if [ ! -f "$f" ]; then
         echo "wine-checks: $f is missing; build the windows-x86 preset first" >&2
         exit 2
@@ -60,17 +60,21 @@ run() {
 }
 
 run "the DLL file" tools/check-dll.sh "$dll" api/Korvane.def
-# The import check itself: a DLL that imports a function of Vista fails it.
-refuses_late_import() {
-    local out
-    if out=$(tools/check-dll.sh --imports "$build/late_import.dll"); then
-        echo "check-dll: passed late_import.dll, which imports GetTickCount64"
+# The import check itself: a DLL that imports a function of Vista, or one by
+# ordinal alone, fails it with the reason.
+refuses_import() {
+    local dll=$1 reason=$2 out
+    if out=$(tools/check-dll.sh --imports "$build/$dll"); then
+        echo "check-dll: passed $dll, which it must refuse: $reason"
         return 1
     fi
-    grep -q 'GetTickCount64, which Windows Vista introduced' <<<"$out" || { echo "$out"; return 1; }
-    echo "check-dll: refuses late_import.dll: $out"
+    grep -qF -- "$reason" <<<"$out" || { echo "$out"; return 1; }
+    echo "check-dll: refuses $dll: $out"
 }
-run "the import check refuses a late import" refuses_late_import
+run "the import check refuses a late import" refuses_import late_import.dll \
+    'GetTickCount64, which Windows Vista introduced'
+run "the import check refuses an import by ordinal" refuses_import ordinal_import.dll \
+    'shlwapi.dll!#437 by ordinal alone'
 
 # A case that ends early under Wine says so ("not under Wine") and must be
 # listed and counted as skipped, never as passed.
@@ -126,10 +130,11 @@ msvc_caller() {
 }
 run "Korvane.lib with Microsoft's linker" msvc_caller
 
-# Load and unload cycles. Wine's wlanapi.dll raises on functions it only
-# stubs (WlanGetInterfaceCapability), which Windows 7 has: the Windows 7
-# cycles run without it, as on a system whose WLAN service is off.
-RUN_WINE_DLL_OVERRIDES="wlanapi=" run "load cycles, Windows 7" \
+# Load and unload cycles. On Windows 7 each session loads wlanapi.dll, opens
+# the WLAN service's handle, registers for its notifications and closes it
+# again; Wine's service lists no interface of the adapter, so the selection
+# answers -2 there.
+run "load cycles, Windows 7" \
     tools/run-wine.sh "$build/load_cycles.exe" "$dll" "$build/minimal.dll" 6.1
 xp_cycles() {
     WINEPREFIX=$xp_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine winecfg -v winxp >/dev/null 2>&1 ||

@@ -17,6 +17,8 @@ printf '[Adapter]\n%s\n' "$hwid" >"$work/no-wlan.ini"
 printf '[Adapter]\n[Components]\nWlanService=1\n' >"$work/no-hwid.ini"
 # Windows XP: the 2000/XP driver and identifiers.
 printf '[System]\nVersion=5.1.2600\n[Adapter]\n%s\n' "$hwid" >"$work/xp.ini"
+# A machine file with a fault: a misspelt key.
+printf '[Adapter]\nHardwareId=PCI\\VEN_1814\n' >"$work/faulty.ini"
 
 status=0
 # machine | expected exit | arguments | lines the output must hold (grep -E, one per line)
@@ -75,4 +77,6 @@ if grep -q password1 "$work/out"; then echo "FAIL the passphrase is in the outpu
 run no-wlan.ini 1 "" '^KOVA_AdapterSelect +-2$
 not brought up: KOVA_AdapterSelect -2.*WlanService=1'
 run no-hwid.ini 1 "" 'not brought up: no adapter of the maker is present'
+# A faulty machine file ends the demo before the library is loaded, naming the file and line.
+run faulty.ini 2 "" "faulty.ini line 2: unknown key 'HardwareId' in \\[Adapter\\]"
 exit $status

@@ -65,6 +65,10 @@ template <class F> F Export(HMODULE module, const char *name) {
 // KOVA_AdapterSelect gets past the device check and reaches the driver
 // requests, which the file refuses.
 std::string g_device;
+// Sessions whose KOVA_AdapterSelect answered 1, so that KOVA_SetConfigData
+// applied the configuration (the driver requests fail on the file, the
+// apply runs through).
+int g_applied = 0;
 
 bool TouchMinimal(HMODULE module) {
     typedef LONG(__cdecl * TouchFn)();
@@ -93,7 +97,7 @@ bool Session(HMODULE module) {
     lstrcpynA(adapter.szName, "Load cycle adapter", sizeof adapter.szName);
     lstrcpynA(adapter.szDriverInstance, "0007", sizeof adapter.szDriverInstance);
     lstrcpynA(adapter.szDevicePath, g_device.c_str(), sizeof adapter.szDevicePath);
-    select(&adapter, 0, 0);
+    if (select(&adapter, 0, 0) == 1) ++g_applied;
 
     KOVA_pApConfigData config;
     std::memset(&config, 0, sizeof config);
@@ -196,6 +200,13 @@ int main(int argc, char **argv) {
     check(plain.bytes <= baseline.bytes, "Korvane.dll, load and unload: no more memory than the minimal DLL");
     Cost session = Cycles(korvane, Session);
     check(session.ok && session.handles == 0, Describe("Korvane.dll, with a session inside", session));
+    // On 2000/XP the selection takes the stand-in device, so every session
+    // applies a configuration; on Vista and later it needs an interface of
+    // the WLAN service, which Wine's does not list.
+    std::string applied = std::to_string(g_applied) + " of " + std::to_string(kCycles + 1) +
+                          " sessions selected the adapter and applied a configuration";
+    if (version.dwMajorVersion < 6) check(g_applied == kCycles + 1, applied);
+    else std::printf("     %s\n", applied.c_str());
     check(session.bytes <= baseline.bytes, "Korvane.dll, with a session inside: no more memory than the minimal DLL");
 
     DeleteFileA(device);

@@ -75,7 +75,7 @@ void usage(std::FILE *to) {
                  "  are 5 or 13 characters or 10 or 26 hexadecimal digits; a WPA2 passphrase is 8 to 63\n"
                  "  characters or 64 hexadecimal digits. The machine is the file named by KORVANE_MACHINE, or\n"
                  "  the built-in one. Exits 0 when the access point is up, 1 when it was not brought up, 2 for\n"
-                 "  a bad option.\n");
+                 "  a bad option or a machine file with a fault.\n");
 }
 
 // The whole text as a decimal number, nothing before or after it.
