@@ -142,10 +142,11 @@ KOVA_EXPORT LONG KOVA_AdapterSelect(const AdapterRecord *adapterRecord, LONG res
     CRegeditLastKey(gVar.pRegistryClient).SetLastKey(keyPath);
 
     LONG result = gVar.pSoftAP->AdapterSelect(&gVar.selectedAdapter, reserved1, reserved2);
-    // A selection that leaves the object without any adapter (a Vista driver
-    // that does not answer the probe, a record without a driver instance)
-    // is no selection: every export that reaches the object refuses then.
-    if (result == 1 && !gVar.pSoftAP->HasAdapter()) {
+    // A selection the object did not take (a Vista driver that does not
+    // answer the probe, which leaves the object with no record or the one
+    // selected before) or a record without a driver instance is no
+    // selection: every export that reaches the object refuses then.
+    if (result == 1 && !gVar.pSoftAP->HoldsAdapter(gVar.selectedAdapter)) {
         DebugPrintLevel(DEBUG_LEVEL_ERROR,
                         "[Korvane] KOVA_AdapterSelect(): the access point took no adapter record, none selected\n");
         return -2;

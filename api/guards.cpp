@@ -21,8 +21,9 @@ Outcome Check(bool needsObject, bool probeDriver) {
     // The object's own copy of the selection is where its requests and its
     // registry keys go: without one (a new object after another
     // KOVA_Initial, a selection the object refused) there is no adapter to
-    // act on, and the driver key's path would be the class key itself.
-    if (needsObject && !gVar.pSoftAP->HasAdapter()) {
+    // act on, and the driver key's path would be the class key itself; with
+    // an older one they would reach an adapter no longer selected.
+    if (needsObject && !gVar.pSoftAP->HoldsAdapter(gVar.selectedAdapter)) {
         DebugPrintLevel(DEBUG_LEVEL_ERROR,
                         "[Korvane] the access point holds no adapter: KOVA_AdapterSelect must select one first\n");
         return Outcome::DeviceGone;

@@ -10,8 +10,9 @@
 //   1. ready: KOVA_Initial accepted the caller tag and, for an export that
 //      reaches the access-point object, the object exists;
 //   2. device: the selected adapter's device path opens and, for an export
-//      that reaches the access-point object, the object holds an adapter
-//      record (it starts without one and takes one from KOVA_AdapterSelect);
+//      that reaches the access-point object, the object holds the selected
+//      adapter record (it starts without one and takes one from
+//      KOVA_AdapterSelect, unless a Vista driver does not answer the probe);
 //   3. driver (the probe families only): the driver answers its private
 //      firmware-version query.
 //

@@ -11,6 +11,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstring>
 
 #include "platform/adapter_record.h"
 #include "platform/ndis_oids.h"
@@ -119,9 +120,13 @@ public:
     };
 
     const AdapterRecord &Adapter() const { return m_Adapter; }
-    // Whether an adapter record was taken over: without one the object has
-    // no device to ask and no driver key to write.
-    bool HasAdapter() const { return m_Adapter.szDriverInstance[0] != '\0'; }
+    // Whether the object took over this selected record, with a driver
+    // instance: without one it has no device to ask and no driver key to
+    // write, and with another (a selection it did not take) its requests
+    // and writes would reach an adapter the caller no longer selects.
+    bool HoldsAdapter(const AdapterRecord &selected) const {
+        return m_Adapter.szDriverInstance[0] != '\0' && std::memcmp(&m_Adapter, &selected, sizeof(m_Adapter)) == 0;
+    }
 
     // Copies every value of the adapter's "ApDefault" subkey into its
     // driver key, types and stored bytes unchanged (scrambled values stay

@@ -72,8 +72,8 @@ void CheckAPSettings(LPCSTR driverInstance, LPCSTR devicePath);
 // of the step that failed (see the results above and the registry
 // helpers'). A missing "CountryWirelessMode" gives -5 without stopping.
 LONG InitAPSettings(LPCSTR driverInstance, LPCSTR devicePath);
-// Called once the caller's configuration is stored in ApDefault: a
+// Called before the caller's configuration is stored in ApDefault: a
 // preparation that stopped partway is over, so the next InitAPSettings
 // never replaces the caller's values by the file's. false (logged) when the
-// mark could not be removed.
+// mark could not be removed or looked at; then nothing may be stored.
 bool EndPendingPreparation(LPCSTR apDefaultPath);

@@ -91,12 +91,16 @@ const ApplyLog kWriteandSetConfigDataLog = {
 
 // Writes the values of "ApDefault", each logged with its status. Texts are
 // stored without their terminator: the byte after the counted ones is not a
-// zero, so the registry does not take one in.
+// zero, so the registry does not take one in. A writer that may not store
+// writes nothing.
 class ApDefaultWriter {
 public:
-    explicit ApDefaultWriter(LPCSTR keyPath) : keyPath_(keyPath) {}
+    ApDefaultWriter(LPCSTR keyPath, bool mayStore) : keyPath_(keyPath), mayStore_(mayStore) {}
+
+    bool MayStore() const { return mayStore_; }
 
     void Text(LPCSTR name, const std::string &text, bool shown = true) {
+        if (!mayStore_) return;
         std::string data = text + '\x01';
         LONG rc = SetRegValue(HKEY_LOCAL_MACHINE, keyPath_, name, reinterpret_cast<const BYTE *>(data.data()),
                               REG_SZ, static_cast<DWORD>(text.size()));
@@ -110,6 +114,7 @@ public:
     }
     void Decimal(LPCSTR name, LONG value) { Text(name, std::to_string(value)); }
     void Dword(LPCSTR name, DWORD value) {
+        if (!mayStore_) return;
         BYTE data[4];
         for (int i = 0; i < 4; ++i) data[i] = static_cast<BYTE>(value >> (8 * i));
         LONG rc = SetRegValue(HKEY_LOCAL_MACHINE, keyPath_, name, data, REG_DWORD, sizeof(data));
@@ -122,6 +127,7 @@ public:
 
 private:
     LPCSTR keyPath_;
+    bool mayStore_;
 };
 
 // A text field read up to its terminator or its end, never past it.
@@ -201,7 +207,16 @@ void SoftAP::WriteandSetConfigData(pApConfigData config, ApOidRecords records) {
     // -1 is the caller's "automatic", here and for the driver.
     if (config.nTXRate == -1) config.nTXRate = 0;
 
-    ApDefaultWriter reg(apDefault.c_str());
+    // The caller's configuration ends a preparation that stopped partway,
+    // before any of it is stored: while the preparation's mark stays, the
+    // next switch would replace what is stored by the defaults file, so
+    // nothing is stored then (the driver still gets the configuration).
+    const bool mayStore = EndPendingPreparation(apDefault.c_str());
+    if (!mayStore)
+        DebugPrintLevel(DEBUG_LEVEL_ERROR,
+                        "[Korvane] SoftAP::WriteandSetConfigData(), the preparation of ApDefault is still pending: "
+                        "the configuration is not stored\n");
+    ApDefaultWriter reg(apDefault.c_str(), mayStore);
     LONG storedMode = config.wirelessMode;
     GetCompensativeWirelessMode(&storedMode);
     reg.Decimal(kWirelessMode, storedMode);
@@ -280,10 +295,7 @@ void SoftAP::WriteandSetConfigData(pApConfigData config, ApOidRecords records) {
         reg.Decimal(kAllowBW40Capability, config.bAllowBW40Capability);
     }
 
-    // The caller's configuration is the stored one now: a preparation that
-    // stopped partway never replaces it by the defaults file.
-    EndPendingPreparation(apDefault.c_str());
-    CopyApDefaultToAdapterKey();
+    if (reg.MayStore()) CopyApDefaultToAdapterKey();
 
     // The driver gets the mode as passed; the reduction is for the registry.
     SendPhyMode(*this, os, config.wirelessMode, log);

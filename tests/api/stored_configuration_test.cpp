@@ -101,6 +101,36 @@ TEST(StoredConfiguration, APreparationThatStoppedNeverReplacesTheCallersConfigur
     }
 }
 
+// Whichever write of the store fails, the removal of the preparation's mark
+// among them, what the store left in ApDefault is what the next switch
+// keeps: the defaults file never replaces a value the caller stored.
+TEST(StoredConfiguration, AStoreWithAFailingWriteLeavesNothingForThePreparationToReplace) {
+    for (const System &s : kSystems) {
+        SCOPED_TRACE(s.name);
+        bool markKept = false;
+        for (unsigned n = 1;; ++n) {
+            SCOPED_TRACE(testing::Message() << "write " << n);
+            auto rig = broughtUp(s);
+            Rig &r = *rig;
+            r.machine.registry.find(r.adapter.classKey())->eraseValue("TransmitSetting");
+            ASSERT_EQ(EXP(KOVA_InitAPSettings)(), -5);
+            sim::Registry &registry = r.machine.registry;
+            const unsigned before = registry.writesSeen;
+            registry.failWriteAt = before + n;
+            EXP(KOVA_WriteandSetConfigData)(callersConfig(), ApOidRecords{});
+            registry.failWriteAt = 0;
+            if (registry.writesSeen - before < n) break;
+            if (registry.find(apDefaultOf(r) + "\\PreparationPending")) markKept = true;
+            const std::string ssid = readBack(r, apDefaultOf(r), "SSID");
+            const std::string psk = readBack(r, apDefaultOf(r), "WPAPSK");
+            EXP(KOVA_InitAPSettings)();
+            EXPECT_EQ(readBack(r, apDefaultOf(r), "SSID"), ssid);
+            EXPECT_EQ(readBack(r, apDefaultOf(r), "WPAPSK"), psk);
+        }
+        EXPECT_TRUE(markKept) << "no run failed the removal of the mark";
+    }
+}
+
 // ApDefault is missing only when it does not exist: a stored configuration
 // that cannot be looked at fails the switch and stays as it is.
 TEST(StoredConfiguration, AnApDefaultThatCannotBeLookedAtIsNotPreparedAgain) {

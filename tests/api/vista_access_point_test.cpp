@@ -101,6 +101,33 @@ TEST_F(VistaAccessPointTest, AdapterSelectWithADriverThatDoesNotAnswerTheProbe) 
     EXPECT_EQ(select(recordOf(adapter)), 1) << "the adapter it holds stays selected";
 }
 
+// Another adapter whose driver does not answer the probe is not taken over:
+// the object still holds the one selected before, so the selection does not
+// answer 1, and nothing meant for the new selection reaches the old
+// adapter's device or driver key.
+TEST_F(VistaAccessPointTest, ASelectionTheObjectDidNotTakeLeavesThePreviousAdapterAlone) {
+    sim::Adapter second;
+    second.netCfgInstanceId = "{11111111-2222-3333-4444-555555555555}";
+    second.driverInstance = "0011";
+    sim::Adapter &other = sim::driver::addMakerAdapter(machine, second);
+    sim::driver::driverOf(other).failOid(kVistaFirmwareProbe);
+    load();
+    ASSERT_EQ(initial(), 1);
+    ASSERT_EQ(select(recordOf(adapter)), 1);
+    ASSERT_FALSE(machine.registry.value(adapter.classKey(), "OpMode").has_value());
+
+    EXPECT_EQ(select(recordOf(other)), -2);
+    driver.clearRequests();
+    EXPECT_EQ(call<LONG(LONG)>(*lib, "KOVA_SetOPMode", 1), 0);
+    EXPECT_FALSE(machine.registry.value(adapter.classKey(), "OpMode").has_value()) << "the old adapter's key";
+    EXPECT_FALSE(machine.registry.value(other.classKey(), "OpMode").has_value());
+    EXPECT_TRUE(sent().empty()) << "no request to the old adapter's device";
+    EXPECT_TRUE(machine.debug.contains("the access point holds no adapter"));
+
+    ASSERT_EQ(select(recordOf(adapter)), 1);
+    EXPECT_EQ(call<LONG(LONG)>(*lib, "KOVA_SetOPMode", 1), 1);
+}
+
 // ---- the proxy requests
 
 struct RequestRow {
