@@ -218,23 +218,29 @@ TEST(SystemExports, FileProbe) {
     EXPECT_EQ(m.handles.openCount(), 0u);
 }
 
+// The stop is asked for in every state but stopped. The service manager
+// passes it on except while the service starts or already stops
+// (ERROR_SERVICE_CANNOT_ACCEPT_CTRL); the answer says whether the service
+// is stopping afterwards.
 TEST(SystemExports, ZeroConfigStopUnlessExactlyStopped) {
     const struct {
         DWORD state;
-        bool stopSent;
-    } rows[] = {{SERVICE_RUNNING, true},       {SERVICE_STOPPED, false},       {SERVICE_START_PENDING, true},
-                {SERVICE_STOP_PENDING, true},  {SERVICE_PAUSED, true},         {SERVICE_CONTINUE_PENDING, true},
-                {SERVICE_PAUSE_PENDING, true}};
+        bool stopReceived;
+        LONG stopped;
+    } rows[] = {{SERVICE_RUNNING, true, 1},          {SERVICE_STOPPED, false, 1},
+                {SERVICE_START_PENDING, false, 0},   {SERVICE_STOP_PENDING, false, 1},
+                {SERVICE_PAUSED, true, 1},           {SERVICE_CONTINUE_PENDING, true, 1},
+                {SERVICE_PAUSE_PENDING, true, 1}};
     for (auto &row : rows) {
         SCOPED_TRACE(row.state);
         sim::Machine m;
         m.setWindows(5, 1, 2600);
         m.addService("WZCSVC", row.state);
         KorvaneLibrary lib(m);
-        EXPECT_NE(call<LONG()>(lib, "KOVA_StopXpZeroConfig"), 0);
+        EXPECT_EQ(call<LONG()>(lib, "KOVA_StopXpZeroConfig") != 0, row.stopped != 0);
         auto &controls = m.service("WZCSVC")->controlsReceived;
-        EXPECT_EQ(controls.size(), row.stopSent ? 1u : 0u);
-        if (row.stopSent) EXPECT_EQ(controls[0], static_cast<DWORD>(SERVICE_CONTROL_STOP));
+        EXPECT_EQ(controls.size(), row.stopReceived ? 1u : 0u);
+        if (row.stopReceived) EXPECT_EQ(controls[0], static_cast<DWORD>(SERVICE_CONTROL_STOP));
         EXPECT_EQ(m.handles.openCount(), 0u);
     }
 }
@@ -282,7 +288,8 @@ TEST(SystemExports, ZeroConfigStateForEveryUserAndTheStopForAdministrators) {
             const AdapterRecord record = kvtest::recordOf(adapter);
             ASSERT_EQ((call<LONG(const AdapterRecord *, LONG, LONG)>(lib, "KOVA_AdapterSelect", &record, 0, 0)), 1);
             EXPECT_EQ(call<LONG()>(lib, "KOVA_IsZeroConfig"), state == SERVICE_RUNNING ? 1 : 0);
-            const bool sent = state != SERVICE_STOPPED && user.stops;
+            // A service already stopping takes no further stop.
+            const bool sent = state == SERVICE_RUNNING && user.stops;
             const bool stopping = sent || state != SERVICE_RUNNING;
             EXPECT_EQ(call<LONG()>(lib, "KOVA_StopXpZeroConfig") != 0, stopping);
             EXPECT_EQ(m.service("WZCSVC")->controlsReceived.size(), sent ? 1u : 0u);

@@ -67,14 +67,20 @@ BOOL WINAPI ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS st
     auto lock = lockMachine();
     sim::Service *s = machine().service(object->name);
     if (!s) return fail(ERROR_SERVICE_DOES_NOT_EXIST, FALSE);
-    s->controlsReceived.push_back(control);
     if (control == SERVICE_CONTROL_STOP) {
         if (s->state == SERVICE_STOPPED) {
             fillStatus(*s, status);
             return fail(ERROR_SERVICE_NOT_ACTIVE, FALSE);
         }
+        // The service manager passes no control to a service that is
+        // starting or already stopping.
+        if (s->state == SERVICE_START_PENDING || s->state == SERVICE_STOP_PENDING) {
+            fillStatus(*s, status);
+            return fail(ERROR_SERVICE_CANNOT_ACCEPT_CTRL, FALSE);
+        }
         s->state = SERVICE_STOP_PENDING;  // the service stops on its own time
     }
+    s->controlsReceived.push_back(control);
     fillStatus(*s, status);
     return TRUE;
 }
