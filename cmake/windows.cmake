@@ -1,5 +1,16 @@
 # Windows build: the real 32-bit Korvane.dll and the programs that run under
 # Wine against it and against the real system.
+
+# The DLL imports only what Windows 2000 exports when its C++ runtime is of
+# the win32 thread model; the posix one brings winpthread and its Vista and XP
+# imports. A build folder keeps the compiler it was first configured with,
+# whatever the toolchain file names now, so the model is checked here.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -v ERROR_VARIABLE _kv_compiler_v OUTPUT_QUIET)
+if(NOT _kv_compiler_v MATCHES "Thread model: win32")
+    string(REGEX MATCH "Thread model: [^\n]*" _kv_model "${_kv_compiler_v}")
+    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} is not of the win32 thread model (${_kv_model}); "
+        "this build folder was configured with another compiler: remove ${CMAKE_BINARY_DIR} and configure again")
+endif()
 # The registry service's stubs, generated from the interface file: the
 # client side for the library, the server side for the test service.
 find_program(KORVANE_WIDL NAMES i686-w64-mingw32-widl widl REQUIRED)
