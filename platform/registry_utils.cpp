@@ -31,15 +31,22 @@ void closeKey(HKEY key) {
 
 // Opens root\keyPath through the client, runs one operation on the key and
 // closes it: 1, -1 without a client, -4 when the key cannot be opened, -5
-// when the operation fails.
+// when the operation fails. On -4 and -5 the failed step's Win32 error is
+// the thread's last error, so that a caller can tell a key or value that
+// does not exist from one the registry refused to show.
 template <class Operation> LONG onOpenKey(HKEY root, LPCSTR keyPath, REGSAM access, Operation operation) {
     CRegistryClient *client = gVar.pRegistryClient;
     if (!client) return REGUTIL_NO_CLIENT;
     HKEY key = nullptr;
-    if (client->OpenKey(root, keyPath, 0, access, &key, REG_KIND_ADVANCE) != ERROR_SUCCESS) return REGUTIL_OPEN_FAILED;
+    if (LONG open = client->OpenKey(root, keyPath, 0, access, &key, REG_KIND_ADVANCE); open != ERROR_SUCCESS) {
+        SetLastError(static_cast<DWORD>(open));
+        return REGUTIL_OPEN_FAILED;
+    }
     LONG rc = operation(*client, key);
     closeKey(key);
-    return rc == ERROR_SUCCESS ? REGUTIL_OK : REGUTIL_READ_FAILED;
+    if (rc == ERROR_SUCCESS) return REGUTIL_OK;
+    SetLastError(static_cast<DWORD>(rc));
+    return REGUTIL_READ_FAILED;
 }
 
 // atoi as the Windows C runtime has it: leading blanks, an optional sign,

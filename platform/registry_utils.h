@@ -32,7 +32,8 @@ enum RegUtilResult : LONG {
 // stored scrambled when the settings ask for it.
 LONG SetRegValue(HKEY root, LPCSTR keyPath, LPCSTR valueName, const BYTE *data, DWORD type, DWORD dataLength);
 // Reads one value; password values come back in plain text. dataLength is
-// the buffer size in and the value's size out.
+// the buffer size in and the value's size out. On -4 and -5 the Win32 error
+// of the failed open or query is the thread's last error.
 LONG QuGetRegValue(HKEY root, LPCSTR keyPath, LPCSTR valueName, LPDWORD type, LPBYTE data, LPDWORD dataLength);
 // Reads a text value into out (outSize bytes, zero-filled first); the text
 // is always terminated, a stored text without terminator that fills the

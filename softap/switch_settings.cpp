@@ -69,18 +69,13 @@ enum class Look { Found, Unusable, Refused };
 
 Look LookUp(LPCSTR keyPath, LPCSTR name, BYTE (&data)[256 + 1]) {
     std::memset(data, 0, sizeof(data));
-    HKEY key = nullptr;
-    LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key);
-    if (rc == ERROR_SUCCESS) {
-        DWORD length = sizeof(data) - 1;
-        rc = RegQueryValueExA(key, name, nullptr, nullptr, data, &length);
-        RegCloseKey(key);
-    }
-    if (rc == ERROR_SUCCESS) return Look::Found;
+    DWORD length = sizeof(data) - 1;
+    if (QuGetRegValue(HKEY_LOCAL_MACHINE, keyPath, name, nullptr, data, &length) == REGUTIL_OK) return Look::Found;
+    const DWORD error = GetLastError();
     std::memset(data, 0, sizeof(data));
-    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_MORE_DATA) return Look::Unusable;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_MORE_DATA) return Look::Unusable;
     DebugPrintLevel(DEBUG_LEVEL_ERROR, "[Korvane] %s of %s could not be read (%d)\n", name, keyPath,
-                    static_cast<int>(rc));
+                    static_cast<int>(error));
     return Look::Refused;
 }
 
