@@ -103,13 +103,15 @@ private:
     CHAR text_[N + 1] = {};
 };
 
-}  // namespace
-
+// The characters of a passphrase field up to its terminator, at most the
+// field's 64.
 DWORD PassphraseFieldLength(const CHAR (&field)[64]) {
     DWORD length = 0;
     while (length < sizeof(field) && field[length] != '\0') ++length;
     return length;
 }
+
+}  // namespace
 
 bool PassphraseLengthAgrees(const dataDlgAuthSecu &security, LPCSTR operation) {
     DWORD text = PassphraseFieldLength(security.chPSKKey);

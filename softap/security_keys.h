@@ -73,9 +73,6 @@ constexpr DWORD kVistaAuthWpaWpa2Psk = 0x80000001;
 constexpr DWORD kVistaCipherWep = 0x101;
 constexpr DWORD kVistaCipherTkipAes = 0x80000000;
 
-// The characters of a passphrase field up to its terminator, at most the
-// field's 64.
-DWORD PassphraseFieldLength(const CHAR (&field)[64]);
 // Whether nPSKKeyLen gives the length of the text in chPSKKey; a mismatch
 // is logged (a warning naming the setting) under the operation's name.
 bool PassphraseLengthAgrees(const dataDlgAuthSecu &security, LPCSTR operation);
