@@ -75,11 +75,13 @@ bool ReadWholeFile(const std::string &path, std::string &text) {
     return ok;
 }
 
-// The text at the end of the file, which is created when it is missing.
-bool AppendToFile(const std::string &path, const std::string &text) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+// The text as the whole file, or at its end when appending (the file is
+// created when it is missing).
+bool WriteFileText(const std::string &path, const std::string &text, bool append) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS, 0,
+                              nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER;
+    bool ok = !append || SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER;
     DWORD written = 0;
     ok = ok && (text.empty() || (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
                                  written == text.size()));
@@ -113,15 +115,7 @@ bool PutInPlace(const std::string &fresh, const std::string &path, bool written)
 bool ReplaceWholeFile(const std::string &path, const std::string &text) {
     if (path.empty()) return false;
     const std::string fresh = ReplacementPath(path);
-    HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    bool written = file != INVALID_HANDLE_VALUE;
-    if (written) {
-        DWORD done = 0;
-        written = text.empty() || (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) &&
-                                   done == text.size());
-        CloseHandle(file);
-    }
-    return PutInPlace(fresh, path, written);
+    return PutInPlace(fresh, path, WriteFileText(fresh, text, false));
 }
 
 std::string BlobMarker(LPCSTR section) { return std::string("<") + section + ">"; }
@@ -809,11 +803,9 @@ BOOL CNativeWiFiProfIni::ExportProfile(LPCSTR baseName, LPCSTR profile, LPCSTR e
     std::string strings = SectionStrings(exported);
     exported.Wipe();
     // The section into an empty new file, then the blob after it.
-    HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    bool ok = file != INVALID_HANDLE_VALUE;
-    if (ok) CloseHandle(file);
-    ok = ok && WritePrivateProfileSectionA(profile, strings.data(), fresh.c_str());
-    ok = ok && (!withBlob || AppendToFile(fresh, BlobMarker(marker.c_str()) + blob + "}"));
+    bool ok = WriteFileText(fresh, std::string(), false) &&
+              WritePrivateProfileSectionA(profile, strings.data(), fresh.c_str()) &&
+              (!withBlob || WriteFileText(fresh, BlobMarker(marker.c_str()) + blob + "}", true));
     ok = PutInPlace(fresh, path, ok);
     WipeSecret(strings.data(), static_cast<DWORD>(strings.size()));
     WipeSecret(blob.data(), static_cast<DWORD>(blob.size()));
