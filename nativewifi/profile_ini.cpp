@@ -204,6 +204,33 @@ bool ReadSectionStrings(const std::string &path, LPCSTR section, std::vector<CHA
         length);
 }
 
+// Each "key=value" entry of the section, in file order, as entry(key with
+// its blanks cut, value as the file holds it); false when the section is too
+// large to read whole.
+template <class Entry> bool ForEachStoredEntry(const std::string &path, LPCSTR section, Entry &&entry) {
+    std::vector<CHAR> buffer;
+    DWORD n = 0;
+    const bool whole = ReadSectionStrings(path, section, buffer, n);
+    for (LPCSTR p = buffer.data(); p < buffer.data() + n && *p; p += std::strlen(p) + 1) {
+        LPCSTR eq = std::strchr(p, '=');
+        if (eq) entry(TrimBlanks(std::string(p, eq)), eq + 1);
+    }
+    // Only the text the call wrote holds credentials.
+    WipeSecret(buffer.data(), std::min<DWORD>(n + 2, static_cast<DWORD>(buffer.size())));
+    return whole;
+}
+
+// Entries as the string list of WritePrivateProfileSectionA.
+std::string SectionStrings(const ProfileSectionEntries &entries) {
+    std::string strings;
+    for (auto &[k, v] : entries.Items()) {
+        strings += k + "=" + v;
+        strings += '\0';
+    }
+    strings += '\0';
+    return strings;
+}
+
 }  // namespace
 
 namespace {
@@ -431,19 +458,12 @@ BOOL CNativeWiFiProfIni::SetValue(ProfileSectionEntries &entries, LPCSTR section
 ProfileSectionEntries CNativeWiFiProfIni::ReadSection(const std::string &path, LPCSTR section) const {
     ProfileSectionEntries entries;
     if (!section || !IsSafeProfileSectionName(section)) return entries;
-    std::vector<CHAR> buffer;
-    DWORD n = 0;
-    if (!ReadSectionStrings(path, section, buffer, n))
-        DebugPrint("[Korvane] CNativeWiFiProfIni::ReadSection: section %s is too large, read in part\n", section);
-    for (LPCSTR p = buffer.data(); p < buffer.data() + n && *p; p += std::strlen(p) + 1) {
-        LPCSTR eq = std::strchr(p, '=');
-        if (!eq) continue;
-        std::string key = TrimBlanks(std::string(p, eq));
+    const bool whole = ForEachStoredEntry(path, section, [&](const std::string &key, LPCSTR value) {
         // The first entry of a key is the one a key read finds.
-        if (!entries.Find(key.c_str())) entries.Set(key, AsReadBack(eq + 1));
-    }
-    // Only the text the call wrote holds credentials.
-    WipeSecret(buffer.data(), std::min<DWORD>(n + 2, static_cast<DWORD>(buffer.size())));
+        if (!entries.Find(key.c_str())) entries.Set(key, AsReadBack(value));
+    });
+    if (!whole)
+        DebugPrint("[Korvane] CNativeWiFiProfIni::ReadSection: section %s is too large, read in part\n", section);
     return entries;
 }
 
@@ -463,12 +483,7 @@ BOOL CNativeWiFiProfIni::WriteSection(const std::string &path, LPCSTR section, c
     if (!section || !IsSafeProfileSectionName(section) || path.empty()) return FALSE;
     if (HasSection(path, section)) return WriteEntriesKeyByKey(path, section, entries);
     if (entries.Items().empty()) return TRUE;
-    std::string strings;
-    for (auto &[k, v] : entries.Items()) {
-        strings += k + "=" + v;
-        strings += '\0';
-    }
-    strings += '\0';
+    std::string strings = SectionStrings(entries);
     BOOL ok = WritePrivateProfileSectionA(section, strings.data(), path.c_str());
     WipeSecret(strings.data(), static_cast<DWORD>(strings.size()));
     return ok;
@@ -610,21 +625,6 @@ void CNativeWiFiProfIni::BlankProfile(LPCSTR baseName, LPCSTR profile) {
     WriteSection(BuildFileName(baseName, kProfileFile), profile, entries);
 }
 
-namespace {
-
-// Entries as the string list of WritePrivateProfileSectionA.
-std::string SectionStrings(const ProfileSectionEntries &entries) {
-    std::string strings;
-    for (auto &[k, v] : entries.Items()) {
-        strings += k + "=" + v;
-        strings += '\0';
-    }
-    strings += '\0';
-    return strings;
-}
-
-}  // namespace
-
 // Through the profile functions rather than by rewriting the text, so that
 // a profile cache of the system (Wine keeps one) never serves the old
 // section. A damaged file may hold the section twice.
@@ -668,14 +668,7 @@ bool CNativeWiFiProfIni::WriteWholeSection(const std::string &path, LPCSTR oldNa
     // they stand, and the keys of its own stay.
     ProfileSectionEntries merged;
     if (rename && lstrcmpiA(oldName, profile) != 0 && HasSection(path, profile)) {
-        std::vector<CHAR> target;
-        DWORD n = 0;
-        ReadSectionStrings(path, profile, target, n);
-        for (LPCSTR p = target.data(); p < target.data() + n && *p; p += std::strlen(p) + 1) {
-            LPCSTR eq = std::strchr(p, '=');
-            if (eq) merged.Set(TrimBlanks(std::string(p, eq)), eq + 1);
-        }
-        WipeSecret(target.data(), static_cast<DWORD>(target.size()));
+        ForEachStoredEntry(path, profile, [&](const std::string &key, LPCSTR value) { merged.Set(key, value); });
         for (auto &[k, v] : entries.Items()) merged.Set(k, v);
     }
     std::string strings = SectionStrings(merged.Items().empty() ? entries : merged);
