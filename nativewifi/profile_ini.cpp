@@ -750,14 +750,19 @@ void CNativeWiFiProfIni::CopyProfileToConfig(LPCSTR baseName, LPCSTR profile) {
                 WriteProfileValue(baseName, kStationBlobFile, "Config", kBlobKey, text.c_str());
             continue;
         }
-        CHAR value[kProfileValueSize] = {};
-        ReadValue(source, profile, key, value, sizeof(value));
-        SetValue(config, "Config", key, value);
-        WipeSecret(value, sizeof(value));
+        CarryKey(source, profile, key, config);
     }
     WriteSection(BuildFileName(baseName, kStationFile), "Config", config);
     config.Wipe();
     source.Wipe();
+}
+
+void CNativeWiFiProfIni::CarryKey(const ProfileSectionEntries &source, LPCSTR section, LPCSTR key,
+                                  ProfileSectionEntries &carried) const {
+    CHAR value[kProfileValueSize] = {};
+    ReadValue(source, section, key, value, sizeof(value));
+    SetValue(carried, section, key, value);
+    WipeSecret(value, sizeof(value));
 }
 
 // The profile's keys in the store's encodings, as export and import carry
@@ -765,17 +770,11 @@ void CNativeWiFiProfIni::CopyProfileToConfig(LPCSTR baseName, LPCSTR profile) {
 // outside the list. A key the source lacks is written empty.
 void CNativeWiFiProfIni::CarriedEntries(const ProfileSectionEntries &source, LPCSTR section,
                                         ProfileSectionEntries &carried, bool withActiveTime) const {
-    auto carry = [&](LPCSTR key) {
-        CHAR value[kProfileValueSize] = {};
-        ReadValue(source, section, key, value, sizeof(value));
-        SetValue(carried, section, key, value);
-        WipeSecret(value, sizeof(value));
-    };
     for (LPCSTR key : kProfileKeys) {
         if (std::strcmp(key, kBlobKey) == 0 || (!withActiveTime && std::strcmp(key, "ActiveTime") == 0)) continue;
-        carry(key);
+        CarryKey(source, section, key, carried);
     }
-    for (LPCSTR key : kProfileExtraKeys) carry(key);
+    for (LPCSTR key : kProfileExtraKeys) CarryKey(source, section, key, carried);
 }
 
 // The exchange file is made whole beside its place: the profile's section,
