@@ -75,11 +75,13 @@ bool ReadWholeFile(const std::string &path, std::string &text) {
     return ok;
 }
 
-// The text at the end of the file, which is created when it is missing.
-bool AppendToFile(const std::string &path, const std::string &text) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+// The text as the whole file, or at its end when appending (the file is
+// created when it is missing).
+bool WriteFileText(const std::string &path, const std::string &text, bool append) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS, 0,
+                              nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER;
+    bool ok = !append || SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER;
     DWORD written = 0;
     ok = ok && (text.empty() || (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
                                  written == text.size()));
@@ -113,15 +115,7 @@ bool PutInPlace(const std::string &fresh, const std::string &path, bool written)
 bool ReplaceWholeFile(const std::string &path, const std::string &text) {
     if (path.empty()) return false;
     const std::string fresh = ReplacementPath(path);
-    HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    bool written = file != INVALID_HANDLE_VALUE;
-    if (written) {
-        DWORD done = 0;
-        written = text.empty() || (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) &&
-                                   done == text.size());
-        CloseHandle(file);
-    }
-    return PutInPlace(fresh, path, written);
+    return PutInPlace(fresh, path, WriteFileText(fresh, text, false));
 }
 
 std::string BlobMarker(LPCSTR section) { return std::string("<") + section + ">"; }
@@ -208,6 +202,33 @@ bool ReadSectionStrings(const std::string &path, LPCSTR section, std::vector<CHA
     return ReadIniList(
         [&](LPSTR out, DWORD size) { return GetPrivateProfileSectionA(section, out, size, path.c_str()); }, buffer,
         length);
+}
+
+// Each "key=value" entry of the section, in file order, as entry(key with
+// its blanks cut, value as the file holds it); false when the section is too
+// large to read whole.
+template <class Entry> bool ForEachStoredEntry(const std::string &path, LPCSTR section, Entry &&entry) {
+    std::vector<CHAR> buffer;
+    DWORD n = 0;
+    const bool whole = ReadSectionStrings(path, section, buffer, n);
+    for (LPCSTR p = buffer.data(); p < buffer.data() + n && *p; p += std::strlen(p) + 1) {
+        LPCSTR eq = std::strchr(p, '=');
+        if (eq) entry(TrimBlanks(std::string(p, eq)), eq + 1);
+    }
+    // Only the text the call wrote holds credentials.
+    WipeSecret(buffer.data(), std::min<DWORD>(n + 2, static_cast<DWORD>(buffer.size())));
+    return whole;
+}
+
+// Entries as the string list of WritePrivateProfileSectionA.
+std::string SectionStrings(const ProfileSectionEntries &entries) {
+    std::string strings;
+    for (auto &[k, v] : entries.Items()) {
+        strings += k + "=" + v;
+        strings += '\0';
+    }
+    strings += '\0';
+    return strings;
 }
 
 }  // namespace
@@ -437,19 +458,12 @@ BOOL CNativeWiFiProfIni::SetValue(ProfileSectionEntries &entries, LPCSTR section
 ProfileSectionEntries CNativeWiFiProfIni::ReadSection(const std::string &path, LPCSTR section) const {
     ProfileSectionEntries entries;
     if (!section || !IsSafeProfileSectionName(section)) return entries;
-    std::vector<CHAR> buffer;
-    DWORD n = 0;
-    if (!ReadSectionStrings(path, section, buffer, n))
-        DebugPrint("[Korvane] CNativeWiFiProfIni::ReadSection: section %s is too large, read in part\n", section);
-    for (LPCSTR p = buffer.data(); p < buffer.data() + n && *p; p += std::strlen(p) + 1) {
-        LPCSTR eq = std::strchr(p, '=');
-        if (!eq) continue;
-        std::string key = TrimBlanks(std::string(p, eq));
+    const bool whole = ForEachStoredEntry(path, section, [&](const std::string &key, LPCSTR value) {
         // The first entry of a key is the one a key read finds.
-        if (!entries.Find(key.c_str())) entries.Set(key, AsReadBack(eq + 1));
-    }
-    // Only the text the call wrote holds credentials.
-    WipeSecret(buffer.data(), std::min<DWORD>(n + 2, static_cast<DWORD>(buffer.size())));
+        if (!entries.Find(key.c_str())) entries.Set(key, AsReadBack(value));
+    });
+    if (!whole)
+        DebugPrint("[Korvane] CNativeWiFiProfIni::ReadSection: section %s is too large, read in part\n", section);
     return entries;
 }
 
@@ -469,12 +483,7 @@ BOOL CNativeWiFiProfIni::WriteSection(const std::string &path, LPCSTR section, c
     if (!section || !IsSafeProfileSectionName(section) || path.empty()) return FALSE;
     if (HasSection(path, section)) return WriteEntriesKeyByKey(path, section, entries);
     if (entries.Items().empty()) return TRUE;
-    std::string strings;
-    for (auto &[k, v] : entries.Items()) {
-        strings += k + "=" + v;
-        strings += '\0';
-    }
-    strings += '\0';
+    std::string strings = SectionStrings(entries);
     BOOL ok = WritePrivateProfileSectionA(section, strings.data(), path.c_str());
     WipeSecret(strings.data(), static_cast<DWORD>(strings.size()));
     return ok;
@@ -616,21 +625,6 @@ void CNativeWiFiProfIni::BlankProfile(LPCSTR baseName, LPCSTR profile) {
     WriteSection(BuildFileName(baseName, kProfileFile), profile, entries);
 }
 
-namespace {
-
-// Entries as the string list of WritePrivateProfileSectionA.
-std::string SectionStrings(const ProfileSectionEntries &entries) {
-    std::string strings;
-    for (auto &[k, v] : entries.Items()) {
-        strings += k + "=" + v;
-        strings += '\0';
-    }
-    strings += '\0';
-    return strings;
-}
-
-}  // namespace
-
 // Through the profile functions rather than by rewriting the text, so that
 // a profile cache of the system (Wine keeps one) never serves the old
 // section. A damaged file may hold the section twice.
@@ -674,14 +668,7 @@ bool CNativeWiFiProfIni::WriteWholeSection(const std::string &path, LPCSTR oldNa
     // they stand, and the keys of its own stay.
     ProfileSectionEntries merged;
     if (rename && lstrcmpiA(oldName, profile) != 0 && HasSection(path, profile)) {
-        std::vector<CHAR> target;
-        DWORD n = 0;
-        ReadSectionStrings(path, profile, target, n);
-        for (LPCSTR p = target.data(); p < target.data() + n && *p; p += std::strlen(p) + 1) {
-            LPCSTR eq = std::strchr(p, '=');
-            if (eq) merged.Set(TrimBlanks(std::string(p, eq)), eq + 1);
-        }
-        WipeSecret(target.data(), static_cast<DWORD>(target.size()));
+        ForEachStoredEntry(path, profile, [&](const std::string &key, LPCSTR value) { merged.Set(key, value); });
         for (auto &[k, v] : entries.Items()) merged.Set(k, v);
     }
     std::string strings = SectionStrings(merged.Items().empty() ? entries : merged);
@@ -763,14 +750,19 @@ void CNativeWiFiProfIni::CopyProfileToConfig(LPCSTR baseName, LPCSTR profile) {
                 WriteProfileValue(baseName, kStationBlobFile, "Config", kBlobKey, text.c_str());
             continue;
         }
-        CHAR value[kProfileValueSize] = {};
-        ReadValue(source, profile, key, value, sizeof(value));
-        SetValue(config, "Config", key, value);
-        WipeSecret(value, sizeof(value));
+        CarryKey(source, profile, key, config);
     }
     WriteSection(BuildFileName(baseName, kStationFile), "Config", config);
     config.Wipe();
     source.Wipe();
+}
+
+void CNativeWiFiProfIni::CarryKey(const ProfileSectionEntries &source, LPCSTR section, LPCSTR key,
+                                  ProfileSectionEntries &carried) const {
+    CHAR value[kProfileValueSize] = {};
+    ReadValue(source, section, key, value, sizeof(value));
+    SetValue(carried, section, key, value);
+    WipeSecret(value, sizeof(value));
 }
 
 // The profile's keys in the store's encodings, as export and import carry
@@ -778,17 +770,11 @@ void CNativeWiFiProfIni::CopyProfileToConfig(LPCSTR baseName, LPCSTR profile) {
 // outside the list. A key the source lacks is written empty.
 void CNativeWiFiProfIni::CarriedEntries(const ProfileSectionEntries &source, LPCSTR section,
                                         ProfileSectionEntries &carried, bool withActiveTime) const {
-    auto carry = [&](LPCSTR key) {
-        CHAR value[kProfileValueSize] = {};
-        ReadValue(source, section, key, value, sizeof(value));
-        SetValue(carried, section, key, value);
-        WipeSecret(value, sizeof(value));
-    };
     for (LPCSTR key : kProfileKeys) {
         if (std::strcmp(key, kBlobKey) == 0 || (!withActiveTime && std::strcmp(key, "ActiveTime") == 0)) continue;
-        carry(key);
+        CarryKey(source, section, key, carried);
     }
-    for (LPCSTR key : kProfileExtraKeys) carry(key);
+    for (LPCSTR key : kProfileExtraKeys) CarryKey(source, section, key, carried);
 }
 
 // The exchange file is made whole beside its place: the profile's section,
@@ -809,11 +795,9 @@ BOOL CNativeWiFiProfIni::ExportProfile(LPCSTR baseName, LPCSTR profile, LPCSTR e
     std::string strings = SectionStrings(exported);
     exported.Wipe();
     // The section into an empty new file, then the blob after it.
-    HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    bool ok = file != INVALID_HANDLE_VALUE;
-    if (ok) CloseHandle(file);
-    ok = ok && WritePrivateProfileSectionA(profile, strings.data(), fresh.c_str());
-    ok = ok && (!withBlob || AppendToFile(fresh, BlobMarker(marker.c_str()) + blob + "}"));
+    bool ok = WriteFileText(fresh, std::string(), false) &&
+              WritePrivateProfileSectionA(profile, strings.data(), fresh.c_str()) &&
+              (!withBlob || WriteFileText(fresh, BlobMarker(marker.c_str()) + blob + "}", true));
     ok = PutInPlace(fresh, path, ok);
     WipeSecret(strings.data(), static_cast<DWORD>(strings.size()));
     WipeSecret(blob.data(), static_cast<DWORD>(blob.size()));

@@ -177,6 +177,10 @@ private:
     bool RemoveSection(const std::string &path, LPCSTR section);
     bool WriteWholeSection(const std::string &path, LPCSTR oldName, LPCSTR profile,
                            const ProfileSectionEntries &entries);
+    // The key's value read from the section's entries in source, set into
+    // carried in the store's encoding.
+    void CarryKey(const ProfileSectionEntries &source, LPCSTR section, LPCSTR key,
+                  ProfileSectionEntries &carried) const;
     void CarriedEntries(const ProfileSectionEntries &source, LPCSTR section, ProfileSectionEntries &carried,
                         bool withActiveTime) const;
     // The stored form of a non-empty credential.
