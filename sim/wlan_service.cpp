@@ -299,19 +299,13 @@ std::vector<BYTE> WlanService::connectionData(const WlanInterface &wi, bool msm,
 }
 
 void WlanService::setHardwareRadio(WlanInterface &wi, DWORD phy, DOT11_RADIO_STATE state) {
-    WLAN_PHY_RADIO_STATE now{};
-    GUID guid;
-    {
-        std::lock_guard<std::recursive_mutex> machineLock(machine_.mutex);
-        if (phy >= wi.phys.size() || wi.phys[phy].hardware == state) return;
-        wi.phys[phy].hardware = state;
-        now = {phy, wi.phys[phy].software, state};
-        guid = wi.guid;
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        raiseRadioState(guid, now);
-        // With the last radio off the interface leaves its network.
-        if (!wi.radioOn()) disconnect(wi);
-    }
+    std::lock_guard<std::recursive_mutex> machineLock(machine_.mutex);
+    if (phy >= wi.phys.size() || wi.phys[phy].hardware == state) return;
+    wi.phys[phy].hardware = state;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    raiseRadioState(wi.guid, {phy, wi.phys[phy].software, state});
+    // With the last radio off the interface leaves its network.
+    if (!wi.radioOn()) disconnect(wi);
 }
 
 void WlanService::raiseRadioState(const GUID &guid, const WLAN_PHY_RADIO_STATE &now) {
