@@ -132,8 +132,6 @@ inline bool MappingFigures(const Timing &timing, const Reference *reference) {
     const char *refName = reference ? reference->name : "reference";
     const Sha1Engine saved = Sha1CurrentEngine();
     std::printf("   %-16s %10s %10s %12s %10s %10s\n", "engine", "ours", refName, "limit", "ours/ref", "ours/limit");
-    static const Reference *s_reference = nullptr;
-    s_reference = reference;
     for (Sha1Engine engine : {SHA1_ENGINE_SHA_NI, SHA1_ENGINE_PORTABLE}) {
         const char *name = engine == SHA1_ENGINE_SHA_NI ? "SHA extensions" : "portable";
         if (!Sha1UseEngine(engine)) {
@@ -152,10 +150,10 @@ inline bool MappingFigures(const Timing &timing, const Reference *reference) {
         auto ours = [] {
             for (const auto &in : MappingPairs()) Ours(in);
         };
-        auto theirs = [] {
-            if (!s_reference) return;
+        auto theirs = [reference] {
+            if (!reference) return;
             BYTE key[kPskKeySize];
-            for (const auto &in : MappingPairs()) s_reference->derive(in, key);
+            for (const auto &in : MappingPairs()) reference->derive(in, key);
             g_sink = key[0];
         };
         CompressionRuns &r = *runs;

@@ -287,7 +287,6 @@ struct Reader {
         const Adapter &a = *pendingAdapter;
         const int idLine = pendingIdLine ? pendingIdLine : pendingSectionLine;
         const int driverLine = pendingDriverLine ? pendingDriverLine : pendingSectionLine;
-        const int current = line;
         for (const auto &other : driverInstances)
             if (equalNoCase(other, a.driverInstance)) {
                 line = driverLine;
@@ -299,7 +298,6 @@ struct Reader {
                 return fail("another [Adapter] has the device path of '" + a.netCfgInstanceId +
                             "' (NetCfgInstanceId)");
             }
-        line = current;
         instanceIds.emplace_back(a.netCfgInstanceId, idLine);
         driverInstances.push_back(a.driverInstance);
         pendingIdLine = pendingDriverLine = 0;

@@ -136,7 +136,7 @@ void WlanService::carryOut(const GUID &guid, const WlanConnectRequest &request, 
     if (!reason && !wi->radioOn()) reason = kReasonNetworkNotAvailable;
     const WlanNetwork *found = nullptr;
     for (const WlanNetwork &n : networks)
-        if (!reason && !found && n.ssid == ssid && n.bssType == request.bssType) found = &n;
+        if (!found && n.ssid == ssid && n.bssType == request.bssType) found = &n;
     if (!reason && found) {
         // A profile connects only to a network of its own security; an
         // unsecure discovery only to an open one.

@@ -296,22 +296,40 @@ bool ssidValid(xmlNodePtr root) {
     return true;
 }
 
+// The first child element of that name in the WLAN namespace, or null
+// (also for a null parent).
+xmlNodePtr childNamed(xmlNodePtr parent, const char *name) {
+    for (xmlNodePtr c = parent ? parent->children : nullptr; c; c = c->next)
+        if (isNamed(c, kWlanNs, name)) return c;
+    return nullptr;
+}
+
+// The text of that child, empty when there is none.
+std::string childText(xmlNodePtr parent, const char *name) {
+    xmlNodePtr child = childNamed(parent, name);
+    return child ? textOf(child) : std::string();
+}
+
+// The profile's MSM/security/authEncryption element, or null.
+xmlNodePtr authEncryptionOf(xmlNodePtr root) {
+    return childNamed(childNamed(childNamed(root, "MSM"), "security"), "authEncryption");
+}
+
+// Whether an authEncryption element turns 802.1X on: useOneX "true" or "1";
+// false when it is absent.
+bool oneXIn(xmlNodePtr pair) {
+    const std::string value = childText(pair, "useOneX");
+    return value == "true" || value == "1";
+}
+
 // The reason a document's authentication, encryption and useOneX are no
 // combination the service takes, 0 when they are one (or the document
 // names no security).
 DWORD authEncryptionReason(xmlNodePtr root) {
-    auto child = [](xmlNodePtr parent, const char *name) -> xmlNodePtr {
-        for (xmlNodePtr c = parent ? parent->children : nullptr; c; c = c->next)
-            if (isNamed(c, kWlanNs, name)) return c;
-        return nullptr;
-    };
-    xmlNodePtr pair = child(child(child(root, "MSM"), "security"), "authEncryption");
+    xmlNodePtr pair = authEncryptionOf(root);
     if (!pair) return 0;
-    xmlNodePtr authNode = child(pair, "authentication"), encryptionNode = child(pair, "encryption");
-    xmlNodePtr oneXNode = child(pair, "useOneX");
-    std::string auth = authNode ? textOf(authNode) : "", encryption = encryptionNode ? textOf(encryptionNode) : "";
-    std::string oneXText = oneXNode ? textOf(oneXNode) : "false";
-    bool oneX = oneXText == "true" || oneXText == "1";
+    const std::string auth = childText(pair, "authentication"), encryption = childText(pair, "encryption");
+    const bool oneX = oneXIn(pair);
     enum class OneX { Never, Required, Either };
     static const struct {
         const char *auth, *encryption;
@@ -355,20 +373,15 @@ WlanProfileCheck WlanProfiles::check(const std::u16string &xml) {
         return result;
     }
     // The connection settings that contradict each other.
-    auto valueOf = [&](const char *name) {
-        for (xmlNodePtr child = root->children; child; child = child->next)
-            if (isNamed(child, kWlanNs, name)) return textOf(child);
-        return std::string();
-    };
     std::string nonBroadcast;
     for (xmlNodePtr config = root->children; config; config = config->next)
         if (isNamed(config, kWlanNs, "SSIDConfig"))
             for (xmlNodePtr child = config->children; child; child = child->next)
                 if (isNamed(child, kWlanNs, "nonBroadcast")) nonBroadcast = textOf(child);
     auto isTrue = [](const std::string &v) { return v == "true" || v == "1"; };
-    bool adhoc = valueOf("connectionType") == "IBSS";
-    std::string mode = valueOf("connectionMode");
-    bool autoSwitch = isTrue(valueOf("autoSwitch"));
+    bool adhoc = childText(root, "connectionType") == "IBSS";
+    std::string mode = childText(root, "connectionMode");
+    bool autoSwitch = isTrue(childText(root, "autoSwitch"));
     const struct {
         bool contradiction;
         DWORD reason;
@@ -397,26 +410,20 @@ WlanProfileTarget WlanProfiles::target(const std::u16string &xml) {
     if (check(xml).error != ERROR_SUCCESS) return out;
     XmlParse parsed = parseXml(xml);
     xmlNodePtr root = xmlDocGetRootElement(parsed.doc.get());
-    auto child = [](xmlNodePtr parent, const char *name) -> xmlNodePtr {
-        for (xmlNodePtr c = parent ? parent->children : nullptr; c; c = c->next)
-            if (isNamed(c, kWlanNs, name)) return c;
-        return nullptr;
-    };
-    xmlNodePtr ssid = child(child(root, "SSIDConfig"), "SSID");
-    if (xmlNodePtr hex = child(ssid, "hex")) {
+    xmlNodePtr ssid = childNamed(childNamed(root, "SSIDConfig"), "SSID");
+    if (xmlNodePtr hex = childNamed(ssid, "hex")) {
         std::string digits;
         for (char c : textOf(hex))
             if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
         for (size_t i = 0; i + 1 < digits.size(); i += 2)
             out.ssid += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
-    } else if (xmlNodePtr name = child(ssid, "name")) {
+    } else if (xmlNodePtr name = childNamed(ssid, "name")) {
         out.ssid = textOf(name);
     }
-    xmlNodePtr type = child(root, "connectionType");
-    out.adhoc = type && textOf(type) == "IBSS";
-    xmlNodePtr auth = child(child(child(root, "MSM"), "security"), "authEncryption");
-    if (xmlNodePtr a = child(auth, "authentication")) out.authentication = textOf(a);
-    if (xmlNodePtr e = child(auth, "encryption")) out.encryption = textOf(e);
+    out.adhoc = childText(root, "connectionType") == "IBSS";
+    xmlNodePtr auth = authEncryptionOf(root);
+    out.authentication = childText(auth, "authentication");
+    out.encryption = childText(auth, "encryption");
     out.valid = true;
     return out;
 }
@@ -424,16 +431,7 @@ WlanProfileTarget WlanProfiles::target(const std::u16string &xml) {
 bool WlanProfiles::usesOneX(const std::u16string &xml) {
     XmlParse parsed = parseXml(xml);
     if (!parsed.doc) return false;
-    xmlNodePtr node = xmlDocGetRootElement(parsed.doc.get());
-    for (const char *step : {"MSM", "security", "authEncryption", "useOneX"}) {
-        xmlNodePtr next = nullptr;
-        for (xmlNodePtr child = node ? node->children : nullptr; child && !next; child = child->next)
-            if (isNamed(child, kWlanNs, step)) next = child;
-        node = next;
-    }
-    if (!node) return false;
-    std::string value = textOf(node);
-    return value == "true" || value == "1";
+    return oneXIn(authEncryptionOf(xmlDocGetRootElement(parsed.doc.get())));
 }
 
 std::u16string WlanProfiles::sampleDocument(const std::u16string &name, const std::u16string &connectionType) {

@@ -243,15 +243,16 @@ void WlanService::run() {
             auto it = std::find_if(registrations_.begin(), registrations_.end(),
                                    [&](const WlanRegistration &r) { return r.client == client; });
             if (it == registrations_.end() || !(it->sources & event.source) || !it->callback) continue;
-            WlanRegistration target = *it;
-            if (target.ignoreDuplicate) {
-                auto &last = lastDelivered_[client];
+            if (it->ignoreDuplicate) {
+                auto &last = it->lastDelivered;
                 auto seen = last.find(event.source);
                 if (seen != last.end() && seen->second.code == event.code && sameGuid(seen->second.guid, event.guid) &&
                     seen->second.data == event.data)
                     continue;
-                last[event.source] = Delivered{event.code, event.guid, event.data};
+                last[event.source] = WlanRegistration::Delivered{event.code, event.guid, event.data};
             }
+            const WLAN_NOTIFICATION_CALLBACK callback = it->callback;
+            const PVOID context = it->context;
             inFlight_ = client;
             lock.unlock();
             WLAN_NOTIFICATION_DATA n{};
@@ -260,7 +261,7 @@ void WlanService::run() {
             n.InterfaceGuid = event.guid;
             n.dwDataSize = static_cast<DWORD>(event.data.size());
             n.pData = event.data.empty() ? nullptr : event.data.data();
-            target.callback(&n, target.context);
+            callback(&n, context);
             lock.lock();
             inFlight_ = nullptr;
             dispatched_.notify_all();
@@ -299,19 +300,13 @@ std::vector<BYTE> WlanService::connectionData(const WlanInterface &wi, bool msm,
 }
 
 void WlanService::setHardwareRadio(WlanInterface &wi, DWORD phy, DOT11_RADIO_STATE state) {
-    WLAN_PHY_RADIO_STATE now{};
-    GUID guid;
-    {
-        std::lock_guard<std::recursive_mutex> machineLock(machine_.mutex);
-        if (phy >= wi.phys.size() || wi.phys[phy].hardware == state) return;
-        wi.phys[phy].hardware = state;
-        now = {phy, wi.phys[phy].software, state};
-        guid = wi.guid;
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        raiseRadioState(guid, now);
-        // With the last radio off the interface leaves its network.
-        if (!wi.radioOn()) disconnect(wi);
-    }
+    std::lock_guard<std::recursive_mutex> machineLock(machine_.mutex);
+    if (phy >= wi.phys.size() || wi.phys[phy].hardware == state) return;
+    wi.phys[phy].hardware = state;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    raiseRadioState(wi.guid, {phy, wi.phys[phy].software, state});
+    // With the last radio off the interface leaves its network.
+    if (!wi.radioOn()) disconnect(wi);
 }
 
 void WlanService::raiseRadioState(const GUID &guid, const WLAN_PHY_RADIO_STATE &now) {
@@ -381,7 +376,6 @@ bool WlanService::closeHandle(HANDLE client) {
     // Closing a handle ends its notification registration.
     std::lock_guard<std::mutex> lock(dispatch_);
     std::erase_if(registrations_, [&](const WlanRegistration &r) { return r.client == client; });
-    lastDelivered_.erase(client);
     return true;
 }
 
@@ -405,7 +399,6 @@ void WlanService::release(PVOID block) {
 void WlanService::registerNotification(const WlanRegistration &registration) {
     std::lock_guard<std::mutex> lock(dispatch_);
     std::erase_if(registrations_, [&](const WlanRegistration &r) { return r.client == registration.client; });
-    lastDelivered_.erase(registration.client);
     if (registration.sources != WLAN_NOTIFICATION_SOURCE_NONE) registrations_.push_back(registration);
 }
 

@@ -165,6 +165,14 @@ struct WlanRegistration {
     // bIgnoreDuplicate: a notification identical to the last one of the
     // same source delivered to this registration is not delivered again.
     BOOL ignoreDuplicate = FALSE;
+    // What a registration that ignores duplicates was last handed, by
+    // source: code, interface and data.
+    struct Delivered {
+        DWORD code;
+        GUID guid;
+        std::vector<BYTE> data;
+    };
+    std::map<DWORD, Delivered> lastDelivered;
 };
 
 class WlanService {
@@ -306,14 +314,6 @@ private:
     HANDLE inFlight_ = nullptr;  // the client whose callback runs
     bool stop_ = false;
     std::vector<WlanRegistration> registrations_;
-    // What each registration that ignores duplicates was last handed, by
-    // source: code, interface and data.
-    struct Delivered {
-        DWORD code;
-        GUID guid;
-        std::vector<BYTE> data;
-    };
-    std::map<HANDLE, std::map<DWORD, Delivered>> lastDelivered_;
     std::thread worker_;
     std::thread::id workerId_;  // fixed once the thread runs; read by any thread
 };

@@ -17,6 +17,13 @@ bool win32::hostPath(const std::string &windowsPath, std::filesystem::path &out,
 }
 
 namespace {
+// The host path of a file named by its full Windows path, when the folder
+// that is to hold it exists (else the caller fails with ERROR_PATH_NOT_FOUND).
+bool inExistingFolder(const std::string &windowsPath, std::filesystem::path &out) {
+    std::error_code ec;
+    return hostPath(windowsPath, out, false) && std::filesystem::is_directory(out.parent_path(), ec);
+}
+
 struct FindObject : sim::KernelObject {
     std::vector<std::filesystem::path> matches;
     size_t next = 0;
@@ -129,8 +136,7 @@ HANDLE win32::createDiskFile(const std::string &name, DWORD access, DWORD dispos
     auto lock = lockMachine();
     std::filesystem::path p;
     std::error_code ec;
-    if (!hostPath(name, p, false) || !std::filesystem::is_directory(p.parent_path(), ec))
-        return fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+    if (!inExistingFolder(name, p)) return fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
     if (std::filesystem::is_directory(p, ec)) return fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     bool exists = std::filesystem::exists(p, ec);
     if (!exists && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING))
@@ -232,8 +238,7 @@ BOOL WINAPI DeleteFileA(LPCSTR name) {
     auto lock = lockMachine();
     std::filesystem::path p;
     std::error_code ec;
-    if (!hostPath(name, p, false) || !std::filesystem::is_directory(p.parent_path(), ec))
-        return fail(ERROR_PATH_NOT_FOUND, FALSE);
+    if (!inExistingFolder(name, p)) return fail(ERROR_PATH_NOT_FOUND, FALSE);
     if (!std::filesystem::exists(p, ec)) return fail(ERROR_FILE_NOT_FOUND, FALSE);
     if (std::filesystem::is_directory(p, ec)) return fail(ERROR_ACCESS_DENIED, FALSE);
     if (!std::filesystem::remove(p, ec)) return fail(ERROR_ACCESS_DENIED, FALSE);
@@ -249,11 +254,9 @@ BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
     auto lock = lockMachine();
     std::filesystem::path from, to;
     std::error_code ec;
-    if (!hostPath(existing, from, false) || !std::filesystem::is_directory(from.parent_path(), ec))
-        return fail(ERROR_PATH_NOT_FOUND, FALSE);
+    if (!inExistingFolder(existing, from)) return fail(ERROR_PATH_NOT_FOUND, FALSE);
     if (!std::filesystem::exists(from, ec)) return fail(ERROR_FILE_NOT_FOUND, FALSE);
-    if (!hostPath(target, to, false) || !std::filesystem::is_directory(to.parent_path(), ec))
-        return fail(ERROR_PATH_NOT_FOUND, FALSE);
+    if (!inExistingFolder(target, to)) return fail(ERROR_PATH_NOT_FOUND, FALSE);
     const bool renamingItself = std::filesystem::equivalent(from, to, ec);
     if (std::filesystem::exists(to, ec) && !renamingItself) {
         if (!(flags & MOVEFILE_REPLACE_EXISTING)) return fail(ERROR_ALREADY_EXISTS, FALSE);

@@ -130,10 +130,9 @@ struct TlsCell {
 
 thread_local TlsCell t_tlsCells[kTlsSlots];
 
-DWORD slotGeneration(DWORD index, bool *used) {
+DWORD slotGeneration(DWORD index) {
     TlsSlots &slots = tlsSlots();
     std::lock_guard<std::mutex> hold(slots.lock);
-    *used = slots.used[index];
     return slots.generation[index];
 }
 
@@ -153,8 +152,7 @@ DWORD WINAPI TlsAlloc(void) {
 
 LPVOID WINAPI TlsGetValue(DWORD index) {
     if (index >= kTlsSlots) return fail(ERROR_INVALID_PARAMETER, static_cast<LPVOID>(nullptr));
-    bool used = false;
-    DWORD generation = slotGeneration(index, &used);
+    const DWORD generation = slotGeneration(index);
     SetLastError(ERROR_SUCCESS);
     const TlsCell &cell = t_tlsCells[index];
     return cell.generation == generation ? cell.value : nullptr;
@@ -162,9 +160,7 @@ LPVOID WINAPI TlsGetValue(DWORD index) {
 
 BOOL WINAPI TlsSetValue(DWORD index, LPVOID value) {
     if (index >= kTlsSlots) return fail(ERROR_INVALID_PARAMETER, FALSE);
-    bool used = false;
-    DWORD generation = slotGeneration(index, &used);
-    t_tlsCells[index] = TlsCell{generation, value};
+    t_tlsCells[index] = TlsCell{slotGeneration(index), value};
     return TRUE;
 }
 
